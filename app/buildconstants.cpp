@@ -1,0 +1,6 @@
+#include "buildconstants.h"
+
+QString versionText()
+{
+    return QStringLiteral("v%1").arg(versionNumber);
+}

@@ -1,0 +1,35 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QIcon>
+
+#include "buildconstants.h"
+
+std::optional<QFont> chooseApplicationFont(const FontMatcher &exactMatch)
+{
+    QFont uiFont(QStringLiteral("Microsoft YaHei UI"), 9);
+    if (exactMatch(uiFont))
+        return uiFont;
+    // The older family without the UI variant still renders the interface well; its default
+    // size is only probed, the font used is 9 pt like the preferred one.
+    const QFont plain(QStringLiteral("Microsoft YaHei"));
+    if (exactMatch(plain))
+        return QFont(QStringLiteral("Microsoft YaHei"), 9);
+    return std::nullopt;
+}
+
+bool systemHasExactFont(const QFont &font)
+{
+    return QFontInfo(font).exactMatch();
+}
+
+void applyApplicationIdentity(QApplication &app, const FontMatcher &exactMatch)
+{
+    QApplication::setApplicationName(QStringLiteral("Velora安装包制作助手"));
+    QApplication::setOrganizationName(QStringLiteral("Velora"));
+    QApplication::setApplicationVersion(versionText());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+    if (const auto font = chooseApplicationFont(exactMatch))
+        app.setFont(*font);
+}

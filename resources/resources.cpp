@@ -1,0 +1,8 @@
+#include "resources/resources.h"
+
+#include <QtGlobal>
+
+void registerKestrumResources()
+{
+    Q_INIT_RESOURCE(kestrum);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+// A miniature of the installer's main page in the chosen skin's colours and layout. It holds
+// what the form feeds it; the drawing itself lives in the paint handler.
+class SkinPreview : public QWidget {
+public:
+    explicit SkinPreview(QWidget *parent = nullptr);
+    ~SkinPreview() override;
+
+    void setAppName(const QString &name);
+    void setColors(const QJsonObject &colors);
+    void setLayoutId(const QString &id);
+    void setHomePixmap(const QPixmap &pixmap);
+
+    QColor colorFor(const QString &key) const;
+    QString appName() const { return name; }
+    QString layoutId() const { return layout; }
+    QPixmap homePixmap() const { return home; }
+
+private:
+    QMap<QString, QString> colors;
+    QString name;
+    QString layout;
+    QPixmap home;
+};
