@@ -29,19 +29,6 @@
 
 namespace {
 
-QString widgetText(const QWidget *w)
-{
-    if (auto *label = qobject_cast<const QLabel *>(w))
-        return label->text();
-    if (auto *button = qobject_cast<const QPushButton *>(w))
-        return button->text();
-    if (auto *edit = qobject_cast<const QLineEdit *>(w))
-        return edit->text();
-    if (auto *group = qobject_cast<const QGroupBox *>(w))
-        return group->title();
-    return {};
-}
-
 QString placeholder(const QWidget *w)
 {
     if (auto *edit = qobject_cast<const QLineEdit *>(w))
@@ -49,29 +36,6 @@ QString placeholder(const QWidget *w)
     if (auto *log = qobject_cast<const QPlainTextEdit *>(w))
         return log->placeholderText();
     return {};
-}
-
-// Widgets added in code have no object name; they are found by their text.
-template <typename T> T *byText(const QObject *root, const QString &text)
-{
-    for (T *w : root->findChildren<T *>())
-        if (widgetText(w) == text)
-            return w;
-    return nullptr;
-}
-
-// "name", "label:text", "button:text" or "parent:name" (the row widget that holds the named one).
-QWidget *resolve(const QObject *root, const QString &ref)
-{
-    if (ref.startsWith(QLatin1String("label:")))
-        return byText<QLabel>(root, ref.mid(6));
-    if (ref.startsWith(QLatin1String("button:")))
-        return byText<QPushButton>(root, ref.mid(7));
-    if (ref.startsWith(QLatin1String("parent:"))) {
-        QWidget *w = root->findChild<QWidget *>(ref.mid(7));
-        return w ? w->parentWidget() : nullptr;
-    }
-    return root->findChild<QWidget *>(ref);
 }
 
 QWheelEvent wheelDown(QWidget *target)
@@ -94,14 +58,6 @@ class ExposedFilter : public NoWheelComboFilter {
 public:
     using NoWheelComboFilter::eventFilter;
 };
-
-QComboBox *comboWithFirstItem(const QObject *root, const QString &text)
-{
-    for (QComboBox *combo : root->findChildren<QComboBox *>())
-        if (combo->count() > 0 && combo->itemText(0) == text)
-            return combo;
-    return nullptr;
-}
 
 } // namespace
 
@@ -213,7 +169,7 @@ void MainWindowTest::widgetsHaveTheirClassAndTexts()
     QFETCH(QString, text);
     QFETCH(QString, placeholder);
 
-    QWidget *w = resolve(window, ref);
+    QWidget *w = resolveWidget(window, ref);
     QVERIFY2(w, qPrintable(ref));
     if (className == QLatin1String("SkinPreview"))
         QVERIFY(dynamic_cast<SkinPreview *>(w)); // no meta-object of its own
@@ -282,7 +238,7 @@ void MainWindowTest::widgetsSitInTheirGridCells()
 
     auto *layout = window->findChild<QGridLayout *>(grid);
     QVERIFY(layout);
-    QWidget *w = resolve(window, ref);
+    QWidget *w = resolveWidget(window, ref);
     QVERIFY2(w, qPrintable(ref));
     const int index = layout->indexOf(w);
     QVERIFY2(index >= 0, qPrintable(ref + QLatin1String(" is not in ") + grid));
@@ -329,7 +285,7 @@ void MainWindowTest::fixedSizes()
     QFETCH(QSize, maximum);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QWidget *w = resolve(window, ref);
+    QWidget *w = resolveWidget(window, ref);
     QVERIFY2(w, qPrintable(ref));
     QCOMPARE(w->minimumSize(), minimum);
     QCOMPARE(w->maximumSize(), maximum);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "resources/resources.h"
+#include "support/testsupport.h"
 #include "ui/kstool.h"
 #include "ui/skincatalog.h"
 #include "ui/skinpreview.h"
@@ -16,14 +17,6 @@ namespace {
 QJsonObject parse(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QComboBox *comboWithFirstItem(const QObject *root, const QString &text)
-{
-    for (QComboBox *combo : root->findChildren<QComboBox *>())
-        if (combo->count() > 0 && combo->itemText(0) == text)
-            return combo;
-    return nullptr;
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "ui/skinpreview.h"
 
 #include <QColor>
+#include <QPainter>
+
+#include "ui/skinpreviewgeometry.h"
 
 namespace {
 
@@ -75,4 +78,81 @@ void SkinPreview::setHomePixmap(const QPixmap &pixmap)
 QColor SkinPreview::colorFor(const QString &key) const
 {
     return QColor(colors.value(key, QStringLiteral("#888888")));
+}
+
+namespace {
+
+QFont previewFont(int points, bool bold)
+{
+    QFont font(QStringLiteral("Microsoft YaHei UI"), points);
+    font.setWeight(bold ? 75 : QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+void SkinPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const PreviewGeometry g = previewGeometry(rect(), layout);
+    const QFont titleFont = previewFont(13, true);
+    const QFont smallFont = previewFont(9, false);
+    const QFont installFont = previewFont(10, true);
+
+    auto fillRounded = [&](const QRect &r, const QString &brushKey, int radius) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorFor(brushKey));
+        p.drawRoundedRect(r, radius, radius);
+    };
+    auto outlineRounded = [&](const QRect &r, const QString &brushKey, const QString &penKey, int radius) {
+        p.setPen(QPen(colorFor(penKey), 1));
+        p.setBrush(colorFor(brushKey));
+        p.drawRoundedRect(r, radius, radius);
+    };
+    auto text = [&](const QRect &r, const QString &colorKey, const QString &s, Qt::Alignment align) {
+        p.setPen(colorFor(colorKey));
+        p.drawText(r, int(align), s);
+    };
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+    p.setPen(QPen(QColor(15, 23, 42, 40), 1));
+    p.setBrush(colorFor(QStringLiteral("bg")));
+    p.drawRoundedRect(g.page, 14, 14);
+
+    fillRounded(g.titleBand, QStringLiteral("titleBar"), 14);
+    p.fillRect(g.titleBandFill, colorFor(QStringLiteral("titleBar")));
+    p.setFont(titleFont);
+    text(g.appName, QStringLiteral("title"), name, left);
+    p.setFont(smallFont);
+    text(g.subtitle, QStringLiteral("sub"), QStringLiteral("版本 1.0.0 · 一键安装"), left);
+    text(g.closeGlyph, QStringLiteral("sub"), QStringLiteral("×"), Qt::AlignCenter);
+
+    fillRounded(g.card, QStringLiteral("card"), 10);
+    fillRounded(g.banner, QStringLiteral("banner"), 8);
+    if (!home.isNull()) {
+        const BannerCrop crop = coverCrop(home.size(), g.banner.size());
+        const QPixmap scaled = home.scaled(crop.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.setClipRect(g.banner);
+        p.drawPixmap(g.banner.topLeft(), scaled, QRect(crop.offset, g.banner.size()));
+        p.setClipping(false);
+    } else {
+        text(g.banner, QStringLiteral("sub"), QStringLiteral("首页预览图"), Qt::AlignCenter);
+    }
+
+    text(g.pathLabel, QStringLiteral("sub"), QStringLiteral("安装路径"), left);
+    outlineRounded(g.pathBox, QStringLiteral("pathBg"), QStringLiteral("pathBorder"), 6);
+    text(g.pathBox.adjusted(8, 0, -8, 0), QStringLiteral("pathText"), QStringLiteral("C:\\Program Files\\App"), left);
+    outlineRounded(g.browseButton, QStringLiteral("browseBg"), QStringLiteral("browseBorder"), 6);
+    text(g.browseButton, QStringLiteral("browseText"), QStringLiteral("浏览"), Qt::AlignCenter);
+    text(g.link, QStringLiteral("accent"), QStringLiteral("更多操作 ▾"), left);
+
+    fillRounded(g.footer, QStringLiteral("footer"), 14);
+    p.fillRect(g.footerFill, colorFor(QStringLiteral("footer")));
+    outlineRounded(g.cancelButton, QStringLiteral("cancelBg"), QStringLiteral("cancelBorder"), 14);
+    text(g.cancelButton, QStringLiteral("cancelText"), QStringLiteral("取消"), Qt::AlignCenter);
+    fillRounded(g.installButton, QStringLiteral("primary"), 16);
+    p.setFont(installFont);
+    text(g.installButton, QStringLiteral("primaryText"), QStringLiteral("立即安装"), Qt::AlignCenter);
 }

@@ -23,6 +23,9 @@ public:
     QString layoutId() const { return layout; }
     QPixmap homePixmap() const { return home; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QMap<QString, QString> colors;
     QString name;

@@ -1,12 +1,53 @@
 #include "support/testsupport.h"
 
-#include <QWidget>
-#include <QtTest>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
-QWidget *requireWidget(const QObject *root, const QString &objectName)
+QString widgetText(const QWidget *w)
 {
-    auto *widget = root->findChild<QWidget *>(objectName);
-    if (!widget)
-        qWarning("no widget named %s", qPrintable(objectName));
-    return widget;
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<const QPushButton *>(w))
+        return button->text();
+    if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    if (auto *group = qobject_cast<const QGroupBox *>(w))
+        return group->title();
+    return {};
+}
+
+namespace {
+
+template <typename T> T *byText(const QObject *root, const QString &text)
+{
+    for (T *w : root->findChildren<T *>())
+        if (widgetText(w) == text)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *resolveWidget(const QObject *root, const QString &ref)
+{
+    if (ref.startsWith(QLatin1String("label:")))
+        return byText<QLabel>(root, ref.mid(6));
+    if (ref.startsWith(QLatin1String("button:")))
+        return byText<QPushButton>(root, ref.mid(7));
+    if (ref.startsWith(QLatin1String("parent:"))) {
+        QWidget *w = root->findChild<QWidget *>(ref.mid(7));
+        return w ? w->parentWidget() : nullptr;
+    }
+    return root->findChild<QWidget *>(ref);
+}
+
+QComboBox *comboWithFirstItem(const QObject *root, const QString &text)
+{
+    for (QComboBox *combo : root->findChildren<QComboBox *>())
+        if (combo->count() > 0 && combo->itemText(0) == text)
+            return combo;
+    return nullptr;
 }
