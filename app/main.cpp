@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QIcon>
 
 #include "app/startup.h"
 #include "resources/resources.h"
@@ -12,7 +11,7 @@ int main(int argc, char *argv[])
     applyApplicationIdentity(app);
 
     ksTool window;
-    window.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+    window.setWindowIcon(QApplication::windowIcon()); // the icon loaded at start-up, not read again
     window.show();
     return app.exec();
 }
