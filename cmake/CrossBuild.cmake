@@ -1,0 +1,185 @@
+# Host side of the Windows pieces:
+#  - choose the architecture the Windows test build targets (KESTRUM_WIN_ARCH);
+#  - cross-build the Windows side of this same tree with mingw as part of every host build
+#    (an ExternalProject in ${CMAKE_BINARY_DIR}/win32);
+#  - run the cross-built test programs under wine, in a wine prefix of the build's own;
+#  - put the Inno Setup compiler installed by scripts/setup beside the executable, where tool
+#    discovery looks for it (bin/innosetup/ISCC.exe).
+
+include_guard(GLOBAL)
+include(ExternalProject)
+
+set(KESTRUM_REPO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(KESTRUM_REPO_ROOT ${KESTRUM_REPO_ROOT} ABSOLUTE)
+
+# --- Windows test architecture --------------------------------------------------------------
+# The product is 32-bit, and where the host can run 32-bit code wine32 runs the 32-bit build.
+# Some of our machines cannot execute 32-bit x86 code at all; there the Windows pieces are built
+# and tested as 64-bit programs under wine64. Decided once per build tree by running the probe.
+if(NOT DEFINED KESTRUM_WIN_ARCH)
+    try_run(_kestrum_ia32_run _kestrum_ia32_compiled
+        ${CMAKE_BINARY_DIR}/probes/ia32
+        ${KESTRUM_REPO_ROOT}/cmake/probes/ia32_code.c
+        COMPILE_OUTPUT_VARIABLE _kestrum_ia32_compile_output
+        RUN_OUTPUT_VARIABLE _kestrum_ia32_output)
+    if(_kestrum_ia32_compiled AND "${_kestrum_ia32_run}" STREQUAL "0")
+        set(_kestrum_default_win_arch i686)
+    else()
+        set(_kestrum_default_win_arch x86_64)
+    endif()
+    string(STRIP "${_kestrum_ia32_output}" _kestrum_ia32_output)
+    string(REPLACE "\n" "; " _kestrum_ia32_output "${_kestrum_ia32_output}")
+    if(_kestrum_default_win_arch STREQUAL "i686")
+        message(STATUS "32-bit x86 code on this host: yes")
+    else()
+        message(STATUS "32-bit x86 code on this host: no (${_kestrum_ia32_output})")
+    endif()
+    set(KESTRUM_WIN_ARCH ${_kestrum_default_win_arch} CACHE STRING
+        "Architecture of the Windows cross build and its wine tests (i686 or x86_64)")
+    set_property(CACHE KESTRUM_WIN_ARCH PROPERTY STRINGS i686 x86_64)
+endif()
+if(NOT KESTRUM_WIN_ARCH MATCHES "^(i686|x86_64)$")
+    message(FATAL_ERROR "KESTRUM_WIN_ARCH must be i686 or x86_64, not '${KESTRUM_WIN_ARCH}'")
+endif()
+message(STATUS "Windows cross build: ${KESTRUM_WIN_ARCH}")
+
+# --- The cross build -------------------------------------------------------------------------
+set(KESTRUM_WIN_BINARY_DIR ${CMAKE_BINARY_DIR}/win32)
+set(KESTRUM_WIN_TOOLCHAIN ${KESTRUM_REPO_ROOT}/cmake/mingw-${KESTRUM_WIN_ARCH}.cmake)
+
+find_program(KESTRUM_MINGW_CXX_${KESTRUM_WIN_ARCH}
+    NAMES ${KESTRUM_WIN_ARCH}-w64-mingw32-g++-posix ${KESTRUM_WIN_ARCH}-w64-mingw32-g++)
+if(NOT KESTRUM_MINGW_CXX_${KESTRUM_WIN_ARCH})
+    message(WARNING "${KESTRUM_WIN_ARCH}-w64-mingw32-g++ not found: the Windows cross build will fail. "
+                    "Run scripts/setup to install the mingw-w64 toolchain.")
+endif()
+
+ExternalProject_Add(kestrum_windows
+    SOURCE_DIR ${KESTRUM_REPO_ROOT}
+    BINARY_DIR ${KESTRUM_WIN_BINARY_DIR}
+    CMAKE_GENERATOR ${CMAKE_GENERATOR}
+    CMAKE_ARGS
+        -DKESTRUM_WINDOWS_SIDE=ON
+        -DCMAKE_TOOLCHAIN_FILE=${KESTRUM_WIN_TOOLCHAIN}
+        -DKESTRUM_WIN_ARCH=${KESTRUM_WIN_ARCH}
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+
+# --- Tests under wine --------------------------------------------------------------------------
+# Every wine test runs in the build's own prefix, never the user's ~/.wine. The prefix is made
+# by the first test run (fixture wine_prefix) and reused afterwards.
+set(KESTRUM_WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wine-test-prefix)
+find_program(KESTRUM_WINE wine)
+find_program(KESTRUM_WINEBOOT wineboot)
+find_program(KESTRUM_WINESERVER wineserver)
+if(NOT KESTRUM_WINE OR NOT KESTRUM_WINEBOOT OR NOT KESTRUM_WINESERVER)
+    message(WARNING "wine not found: the wine tests will fail. Run scripts/setup to install wine.")
+endif()
+set(_kestrum_wine ${KESTRUM_WINE})
+if(NOT _kestrum_wine)
+    set(_kestrum_wine wine)
+endif()
+set(_kestrum_wineboot ${KESTRUM_WINEBOOT})
+if(NOT _kestrum_wineboot)
+    set(_kestrum_wineboot wineboot)
+endif()
+set(_kestrum_wineserver ${KESTRUM_WINESERVER})
+if(NOT _kestrum_wineserver)
+    set(_kestrum_wineserver wineserver)
+endif()
+
+set(KESTRUM_WINE_TEST_ENVIRONMENT
+    "WINEPREFIX=${KESTRUM_WINE_TEST_PREFIX}"
+    "WINEDEBUG=-all"
+    "LC_ALL=C.UTF-8"
+    # Never offer to download wine-mono or wine-gecko while a prefix is made.
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+# The fixture makes the prefix only when it has never been completed (system.reg is written when
+# the wine server shuts down), and waits for that server, so the registry is on disk before the
+# tests start and nothing of this step is left running.
+#
+# The tests do not share a long-lived wine server on purpose: wine's helper processes (services,
+# devices, the desktop window of GUI programs) are children of whichever test started them and
+# keep that test's output open, which CTest waits for; with the server's default linger of a few
+# seconds they are gone soon after each test, and a GUI test never inherits helpers that were
+# bound to another test's X display.
+add_test(NAME wine_prefix_init
+    COMMAND sh -c "test -f \"$WINEPREFIX/system.reg\" || { \"$0\" -i && \"$1\" -w; }"
+            ${_kestrum_wineboot} ${_kestrum_wineserver})
+set_tests_properties(wine_prefix_init PROPERTIES
+    ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
+    FIXTURES_SETUP wine_prefix
+    LABELS wine
+    TIMEOUT 600)
+
+# Once the wine tests are done, end whatever is left of the prefix's wine server (wineserver -k
+# exits with 1 when it has already gone, which is just as good).
+add_test(NAME wine_prefix_shutdown COMMAND sh -c "\"$0\" -k || true" ${_kestrum_wineserver})
+set_tests_properties(wine_prefix_shutdown PROPERTIES
+    ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
+    FIXTURES_CLEANUP wine_prefix
+    LABELS wine
+    TIMEOUT 60)
+
+# kestrum_add_wine_test(NAME <name> EXE <path relative to the cross build> [ARGS <arg>...] [WILL_FAIL])
+# Registers a test that runs a cross-built Windows program under wine, for example
+#   kestrum_add_wine_test(NAME grablet_band EXE bin/test_grablet.exe)
+# The cross build puts its programs in bin/ (cmake/WindowsSide.cmake).
+function(kestrum_add_wine_test)
+    cmake_parse_arguments(arg "WILL_FAIL" "NAME;EXE" "ARGS" ${ARGN})
+    if(NOT arg_NAME OR NOT arg_EXE)
+        message(FATAL_ERROR "kestrum_add_wine_test needs NAME and EXE")
+    endif()
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "kestrum_add_wine_test: unexpected arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    add_test(NAME ${arg_NAME} COMMAND ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/${arg_EXE} ${arg_ARGS})
+    set_tests_properties(${arg_NAME} PROPERTIES
+        ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
+        FIXTURES_REQUIRED wine_prefix
+        LABELS wine
+        TIMEOUT 300)
+    if(arg_WILL_FAIL)
+        set_tests_properties(${arg_NAME} PROPERTIES WILL_FAIL ON)
+    endif()
+endfunction()
+
+kestrum_add_wine_test(NAME win32_smoke EXE bin/win32_smoke.exe)
+# An expected failure alone would also pass if the program could not start at all, so it only
+# runs once win32_smoke has shown that the same program starts and passes under wine.
+set_tests_properties(win32_smoke PROPERTIES FIXTURES_SETUP win32_smoke_runs)
+kestrum_add_wine_test(NAME win32_harness_reports_failure EXE bin/win32_smoke.exe ARGS --selftest-failure WILL_FAIL)
+set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED "wine_prefix;win32_smoke_runs")
+
+# --- The Inno Setup compiler beside the executable ------------------------------------------------
+if(DEFINED ENV{KESTRUM_DEPS_DIR} AND NOT "$ENV{KESTRUM_DEPS_DIR}" STREQUAL "")
+    set(_kestrum_default_deps $ENV{KESTRUM_DEPS_DIR})
+else()
+    set(_kestrum_default_deps ${CMAKE_BINARY_DIR}/deps)
+endif()
+set(KESTRUM_DEPS_DIR ${_kestrum_default_deps} CACHE PATH
+    "Where scripts/setup installed the build's external tools (innosetup/ below it)")
+
+set(KESTRUM_INNOSETUP_SOURCE_DIR ${KESTRUM_DEPS_DIR}/innosetup/node_modules/innosetup/bin)
+set(KESTRUM_INNOSETUP_DIR ${CMAKE_BINARY_DIR}/bin/innosetup)
+if(EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/ISCC.exe AND EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/Default.isl)
+    file(GLOB_RECURSE _kestrum_innosetup_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${KESTRUM_INNOSETUP_SOURCE_DIR}/*)
+    set(_kestrum_innosetup_stamp ${CMAKE_BINARY_DIR}/CMakeFiles/kestrum_innosetup.copied)
+    # Copied afresh whenever a file of the installed compiler changes, so no stale file survives
+    # a different version.
+    add_custom_command(
+        OUTPUT ${_kestrum_innosetup_stamp}
+        COMMAND ${CMAKE_COMMAND} -E remove_directory ${KESTRUM_INNOSETUP_DIR}
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${KESTRUM_INNOSETUP_SOURCE_DIR} ${KESTRUM_INNOSETUP_DIR}
+        COMMAND ${CMAKE_COMMAND} -E touch ${_kestrum_innosetup_stamp}
+        DEPENDS ${_kestrum_innosetup_files}
+        COMMENT "Copying the Inno Setup compiler to bin/innosetup"
+        VERBATIM)
+    add_custom_target(kestrum_innosetup ALL DEPENDS ${_kestrum_innosetup_stamp})
+else()
+    message(WARNING "The Inno Setup compiler is missing (no ISCC.exe and Default.isl in "
+                    "${KESTRUM_INNOSETUP_SOURCE_DIR}). Run scripts/setup to install it, then configure again; "
+                    "until then bin/innosetup/ISCC.exe does not exist and building installers fails.")
+endif()

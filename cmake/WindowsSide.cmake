@@ -1,0 +1,41 @@
+# The Windows side of the tree, configured by the host build (cmake/CrossBuild.cmake) with one
+# of the mingw toolchain files. Everything here is a Windows program or DLL; the host build's
+# CTest runs the test programs through wine.
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    message(FATAL_ERROR "KESTRUM_WINDOWS_SIDE needs a Windows toolchain, for example "
+                        "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake")
+endif()
+
+# The architecture the host build asked for. A hand-made cross build may leave it out, then the
+# toolchain file's architecture stands.
+if(NOT KESTRUM_WIN_ARCH)
+    set(KESTRUM_WIN_ARCH ${KESTRUM_TOOLCHAIN_ARCH})
+endif()
+if(KESTRUM_WIN_ARCH STREQUAL "i686")
+    set(KESTRUM_WIN_POINTER_BITS 32)
+elseif(KESTRUM_WIN_ARCH STREQUAL "x86_64")
+    set(KESTRUM_WIN_POINTER_BITS 64)
+else()
+    message(FATAL_ERROR "KESTRUM_WIN_ARCH must be i686 or x86_64, not '${KESTRUM_WIN_ARCH}'")
+endif()
+
+if(CMAKE_VERSION VERSION_LESS 3.21)
+    set(CMAKE_C_STANDARD 11)
+else()
+    set(CMAKE_C_STANDARD 17)
+endif()
+set(CMAKE_C_STANDARD_REQUIRED ON)
+set(CMAKE_C_EXTENSIONS OFF)
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+add_compile_options(-Wall -Wextra)
+# Wide-character Win32 API throughout; Windows 7 is the oldest system we build for.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
+
+# Programs and DLLs side by side, so a test program finds the DLL it loads.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_subdirectory(tests/win32)
