@@ -69,19 +69,25 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-bool measure(Display *display, const char *program, int runs, double *result)
+// Runs the two programs alternately, so that drift in the machine's load touches both alike.
+bool measure(Display *display, const char *tool, const char *baseline, int runs, double *toolMedian,
+             double *baselineMedian)
 {
-    std::vector<double> times;
-    timeToFirstMap(display, program); // warm the file cache; not counted
+    std::vector<double> toolTimes, baselineTimes;
+    timeToFirstMap(display, tool); // warm the file cache; not counted
+    timeToFirstMap(display, baseline);
     for (int i = 0; i < runs; ++i) {
-        const double t = timeToFirstMap(display, program);
-        if (t < 0) {
-            std::fprintf(stderr, "%s showed no window\n", program);
+        const double t = timeToFirstMap(display, tool);
+        const double b = timeToFirstMap(display, baseline);
+        if (t < 0 || b < 0) {
+            std::fprintf(stderr, "%s showed no window\n", t < 0 ? tool : baseline);
             return false;
         }
-        times.push_back(t);
+        toolTimes.push_back(t);
+        baselineTimes.push_back(b);
     }
-    *result = median(times);
+    *toolMedian = median(toolTimes);
+    *baselineMedian = median(baselineTimes);
     return true;
 }
 
@@ -102,7 +108,7 @@ int main(int argc, char *argv[])
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
     double tool = 0, baseline = 0;
-    if (!measure(display, argv[2], runs, &tool) || !measure(display, argv[3], runs, &baseline))
+    if (!measure(display, argv[2], argv[3], runs, &tool, &baseline))
         return 1;
     std::printf("start-up to window mapped, median of %d runs\n", runs);
     std::printf("  Kestrum          %8.1f ms\n", tool);

@@ -259,6 +259,9 @@ void ksTool::buildScrollingForm()
     bodyLayout->addWidget(ui->groupOutput);
     bodyLayout->addStretch(1);
 
+    // The scroll area sizes the body itself; an explicit size spares it computing the whole
+    // form's size hint now, before the style sheet has set the fonts that hint depends on.
+    body->resize(width(), ui->groupApp->minimumHeight());
     auto *scroll = new QScrollArea(ui->centralwidget);
     scroll->setObjectName(QStringLiteral("FormScroll"));
     scroll->setWidgetResizable(true);
