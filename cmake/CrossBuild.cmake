@@ -13,26 +13,19 @@ set(KESTRUM_REPO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(KESTRUM_REPO_ROOT ${KESTRUM_REPO_ROOT} ABSOLUTE)
 
 # --- Windows test architecture --------------------------------------------------------------
-# The product is 32-bit, and where the host can run 32-bit code wine32 runs the 32-bit build.
-# Some of our machines cannot execute 32-bit x86 code at all; there the Windows pieces are built
-# and tested as 64-bit programs under wine64. Decided once per build tree by running the probe.
+# The product's Windows pieces are 32-bit, and they are tested as such wherever 32-bit programs
+# run: natively, or through the user-mode emulator scripts/setup registers on hosts whose CPU
+# cannot execute 32-bit code. Only where neither works do the tests fall back to a 64-bit build
+# under 64-bit wine.
 if(NOT DEFINED KESTRUM_WIN_ARCH)
-    try_run(_kestrum_ia32_run _kestrum_ia32_compiled
-        ${CMAKE_BINARY_DIR}/probes/ia32
-        ${KESTRUM_REPO_ROOT}/cmake/probes/ia32_code.c
-        COMPILE_OUTPUT_VARIABLE _kestrum_ia32_compile_output
-        RUN_OUTPUT_VARIABLE _kestrum_ia32_output)
-    if(_kestrum_ia32_compiled AND "${_kestrum_ia32_run}" STREQUAL "0")
+    execute_process(COMMAND /lib/ld-linux.so.2 --version
+        RESULT_VARIABLE _kestrum_i386_runs OUTPUT_QUIET ERROR_QUIET)
+    if(_kestrum_i386_runs EQUAL 0)
         set(_kestrum_default_win_arch i686)
+        message(STATUS "32-bit programs run on this host")
     else()
         set(_kestrum_default_win_arch x86_64)
-    endif()
-    string(STRIP "${_kestrum_ia32_output}" _kestrum_ia32_output)
-    string(REPLACE "\n" "; " _kestrum_ia32_output "${_kestrum_ia32_output}")
-    if(_kestrum_default_win_arch STREQUAL "i686")
-        message(STATUS "32-bit x86 code on this host: yes")
-    else()
-        message(STATUS "32-bit x86 code on this host: no (${_kestrum_ia32_output})")
+        message(STATUS "32-bit programs do not run on this host (run scripts/setup)")
     endif()
     set(KESTRUM_WIN_ARCH ${_kestrum_default_win_arch} CACHE STRING
         "Architecture of the Windows cross build and its wine tests (i686 or x86_64)")
@@ -91,6 +84,8 @@ endif()
 
 set(KESTRUM_WINE_TEST_ENVIRONMENT
     "WINEPREFIX=${KESTRUM_WINE_TEST_PREFIX}"
+    # A 64-bit prefix: its wine server is the native 64-bit one even where 32-bit code is emulated.
+    "WINEARCH=win64"
     "WINEDEBUG=-all"
     "LC_ALL=C.UTF-8"
     # Never offer to download wine-mono or wine-gecko while a prefix is made.
@@ -178,6 +173,15 @@ if(EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/ISCC.exe AND EXISTS ${KESTRUM_INNOSETU
         COMMENT "Copying the Inno Setup compiler to bin/innosetup"
         VERBATIM)
     add_custom_target(kestrum_innosetup ALL DEPENDS ${_kestrum_innosetup_stamp})
+
+    add_test(NAME iscc_compiles
+        COMMAND ${KESTRUM_REPO_ROOT}/tests/iscc/compile_smoke.sh ${KESTRUM_INNOSETUP_DIR}/ISCC.exe
+                ${CMAKE_BINARY_DIR}/test-work/iscc_compiles)
+    set_tests_properties(iscc_compiles PROPERTIES
+        ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
+        FIXTURES_REQUIRED wine_prefix
+        LABELS wine
+        TIMEOUT 300)
 else()
     message(WARNING "The Inno Setup compiler is missing (no ISCC.exe and Default.isl in "
                     "${KESTRUM_INNOSETUP_SOURCE_DIR}). Run scripts/setup to install it, then configure again; "

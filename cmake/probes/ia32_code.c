@@ -1,20 +1,19 @@
 /*
- * Can this host run 32-bit x86 user code?
+ * Can this host's CPU run 32-bit x86 user code natively?
  *
- * The Windows side of the project is 32-bit, and on Linux it runs through wine's 32-bit
- * loader. Some of our machines are x86_64 hosts that cannot execute 32-bit code at all:
- * the 32-bit user code segment is unusable and 32-bit ELF files fail with "Exec format
- * error". There, wine32 is useless and everything Windows-side has to be built for and
- * tested under 64-bit wine instead. Nothing in /proc or uname reliably tells the two kinds
- * apart, so we simply try both things wine32 needs:
+ * The Windows side of the project is 32-bit (the Inno Setup compiler, the installers it makes,
+ * our own Windows programs), and on Linux it runs through wine's 32-bit loader. Some of our
+ * machines are x86_64 hosts that cannot execute 32-bit code at all: the 32-bit user code
+ * segment is unusable and 32-bit ELF files fail with "Exec format error". There, scripts/setup
+ * registers qemu's user-mode emulator for 32-bit programs. Nothing in /proc or uname reliably
+ * tells the two kinds apart, so we simply try both things wine32 needs:
  *
  *   1. switch the CPU to the 32-bit user code segment (selector 0x23), run a few
  *      instructions there and come back through the 64-bit segment (0x33);
  *   2. execute a minimal static 32-bit ELF program and read its exit status.
  *
- * Exit status 0 means yes; anything else (including a fault caught below) means no.
- * Used by scripts/setup (to decide whether to install wine32) and by cmake/CrossBuild.cmake
- * (to pick the architecture of the Windows test build).
+ * Exit status 0 means yes; anything else (including a fault caught below) means no. Step 1
+ * cannot be emulated, so the answer stays "no" on such hosts after the emulator is registered.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
