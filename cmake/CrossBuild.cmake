@@ -100,8 +100,17 @@ set(KESTRUM_WINE_TEST_ENVIRONMENT
 # keep that test's output open, which CTest waits for; with the server's default linger of a few
 # seconds they are gone soon after each test, and a GUI test never inherits helpers that were
 # bound to another test's X display.
+#
+# A prefix made while 32-bit programs could not run (before scripts/setup registered the
+# emulator) has an empty syswow64, and every 32-bit program then fails with "could not load
+# kernel32.dll"; such a prefix is made again.
+if(KESTRUM_WIN_ARCH STREQUAL "i686")
+    set(_kestrum_prefix_complete "test -f \"$WINEPREFIX/system.reg\" && test -f \"$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll\"")
+else()
+    set(_kestrum_prefix_complete "test -f \"$WINEPREFIX/system.reg\"")
+endif()
 add_test(NAME wine_prefix_init
-    COMMAND sh -c "test -f \"$WINEPREFIX/system.reg\" || { \"$0\" -i && \"$1\" -w; }"
+    COMMAND sh -c "${_kestrum_prefix_complete} || { rm -rf \"$WINEPREFIX\" && \"$0\" -i && \"$1\" -w; }"
             ${_kestrum_wineboot} ${_kestrum_wineserver})
 set_tests_properties(wine_prefix_init PROPERTIES
     ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
@@ -118,10 +127,24 @@ set_tests_properties(wine_prefix_shutdown PROPERTIES
     LABELS wine
     TIMEOUT 60)
 
-# kestrum_add_wine_test(NAME <name> EXE <path relative to the cross build> [ARGS <arg>...] [WILL_FAIL])
-# Registers a test that runs a cross-built Windows program under wine, for example
+# Every wine test runs through tests/wine/session.sh (its own X display, and its wine helpers
+# ended with it) and they take turns in the shared prefix.
+#   kestrum_wine_test(<name> <program> [<argument>...])  registers any such test;
+#   kestrum_add_wine_test(NAME <name> EXE <path relative to the cross build> [ARGS <arg>...] [WILL_FAIL])
+# registers a cross-built Windows program run under wine, for example
 #   kestrum_add_wine_test(NAME grablet_band EXE bin/test_grablet.exe)
 # The cross build puts its programs in bin/ (cmake/WindowsSide.cmake).
+set(KESTRUM_WINE_SESSION ${KESTRUM_REPO_ROOT}/tests/wine/session.sh)
+function(kestrum_wine_test name)
+    add_test(NAME ${name} COMMAND ${KESTRUM_WINE_SESSION} ${ARGN})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
+        FIXTURES_REQUIRED wine_prefix
+        RESOURCE_LOCK wine_prefix
+        LABELS wine
+        TIMEOUT 300)
+endfunction()
+
 function(kestrum_add_wine_test)
     cmake_parse_arguments(arg "WILL_FAIL" "NAME;EXE" "ARGS" ${ARGN})
     if(NOT arg_NAME OR NOT arg_EXE)
@@ -130,12 +153,7 @@ function(kestrum_add_wine_test)
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "kestrum_add_wine_test: unexpected arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
-    add_test(NAME ${arg_NAME} COMMAND ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/${arg_EXE} ${arg_ARGS})
-    set_tests_properties(${arg_NAME} PROPERTIES
-        ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
-        FIXTURES_REQUIRED wine_prefix
-        LABELS wine
-        TIMEOUT 300)
+    kestrum_wine_test(${arg_NAME} ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/${arg_EXE} ${arg_ARGS})
     if(arg_WILL_FAIL)
         set_tests_properties(${arg_NAME} PROPERTIES WILL_FAIL ON)
     endif()
@@ -147,6 +165,22 @@ kestrum_add_wine_test(NAME win32_smoke EXE bin/win32_smoke.exe)
 set_tests_properties(win32_smoke PROPERTIES FIXTURES_SETUP win32_smoke_runs)
 kestrum_add_wine_test(NAME win32_harness_reports_failure EXE bin/win32_smoke.exe ARGS --selftest-failure WILL_FAIL)
 set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED "wine_prefix;win32_smoke_runs")
+
+# --- The install UI runtime stand-in beside the executable ----------------------------------------
+# Tool discovery finds the runtime as orvane/dist/Orvane.exe beside the executable, with the
+# directory's README.txt (staging leaves that out of installers). Deployed as a step of the cross
+# build itself, so everything that depends on kestrum_windows finds it in place.
+set(KESTRUM_RUNTIME_DIST_DIR ${CMAKE_BINARY_DIR}/bin/orvane/dist)
+ExternalProject_Add_Step(kestrum_windows deploy_runtime
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRUM_RUNTIME_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KESTRUM_WIN_BINARY_DIR}/bin/Orvane.exe
+            ${KESTRUM_REPO_ROOT}/runtime/README.txt ${KESTRUM_RUNTIME_DIST_DIR}
+    COMMENT "Deploying Orvane.exe to bin/orvane/dist"
+    DEPENDEES build
+    DEPENDERS install
+    ALWAYS ON
+    BYPRODUCTS ${KESTRUM_RUNTIME_DIST_DIR}/Orvane.exe ${KESTRUM_RUNTIME_DIST_DIR}/README.txt)
+kestrum_add_wine_test(NAME orvane_runtime EXE bin/test_orvane.exe)
 
 # --- The Inno Setup compiler beside the executable ------------------------------------------------
 if(DEFINED ENV{KESTRUM_DEPS_DIR} AND NOT "$ENV{KESTRUM_DEPS_DIR}" STREQUAL "")
@@ -174,14 +208,11 @@ if(EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/ISCC.exe AND EXISTS ${KESTRUM_INNOSETU
         VERBATIM)
     add_custom_target(kestrum_innosetup ALL DEPENDS ${_kestrum_innosetup_stamp})
 
-    add_test(NAME iscc_compiles
-        COMMAND ${KESTRUM_REPO_ROOT}/tests/iscc/compile_smoke.sh ${KESTRUM_INNOSETUP_DIR}/ISCC.exe
-                ${CMAKE_BINARY_DIR}/test-work/iscc_compiles)
-    set_tests_properties(iscc_compiles PROPERTIES
-        ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
-        FIXTURES_REQUIRED wine_prefix
-        LABELS wine
-        TIMEOUT 300)
+    kestrum_wine_test(iscc_compiles ${KESTRUM_REPO_ROOT}/tests/iscc/compile_smoke.sh ${KESTRUM_INNOSETUP_DIR}/ISCC.exe
+        ${CMAKE_BINARY_DIR}/test-work/iscc_compiles)
+    kestrum_wine_test(iscc_messages_file ${KESTRUM_REPO_ROOT}/tests/iscc/messages_file.sh
+        ${KESTRUM_INNOSETUP_DIR}/ISCC.exe ${KESTRUM_REPO_ROOT}/resources/templates/ChineseSimplified.isl
+        ${CMAKE_BINARY_DIR}/test-work/iscc_messages_file)
 else()
     message(WARNING "The Inno Setup compiler is missing (no ISCC.exe and Default.isl in "
                     "${KESTRUM_INNOSETUP_SOURCE_DIR}). Run scripts/setup to install it, then configure again; "

@@ -21,6 +21,7 @@
 
 #include "buildconstants.h"
 #include "resources/resources.h"
+#include "support/dialogrecorder.h"
 #include "support/testsupport.h"
 #include "ui/kstool.h"
 #include "ui/nowheelcombofilter.h"
@@ -82,6 +83,7 @@ private slots:
     void skinChooserListsTheCatalog();
     void formScrollsVerticallyInsideTheMainLayout();
     void statusBarProcessAndNetwork();
+    void bundledCompilerFillsTheField();
     void styleSheetIsSetOnTheWindow();
     void wheelOverClosedComboChangesNothing_data();
     void wheelOverClosedComboChangesNothing();
@@ -175,6 +177,8 @@ void MainWindowTest::widgetsHaveTheirClassAndTexts()
         QVERIFY(dynamic_cast<SkinPreview *>(w)); // no meta-object of its own
     else
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    if (ref == QLatin1String("editIscc")) // filled by discovery: the compiler bundled beside the executable
+        text = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/innosetup/ISCC.exe"));
     QCOMPARE(widgetText(w), text);
     QCOMPARE(::placeholder(w), placeholder);
 }
@@ -447,6 +451,19 @@ void MainWindowTest::statusBarProcessAndNetwork()
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("editOutputDir"))->text(),
              QDir::toNativeSeparators(desktop));
+}
+
+// The build puts the compiler beside the executables (bin/innosetup); the window finds it without
+// asking anything.
+void MainWindowTest::bundledCompilerFillsTheField()
+{
+    DialogRecorder dialogs;
+    ksTool fresh;
+    QVERIFY(dialogs.requests.isEmpty());
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/innosetup/ISCC.exe");
+    QVERIFY2(QFileInfo(bundled).isFile(), "the build copies the compiler to bin/innosetup");
+    QCOMPARE(fresh.findChild<QLineEdit *>(QStringLiteral("editIscc"))->text(), QDir::toNativeSeparators(bundled));
+    QCOMPARE(fresh.statusBar()->currentMessage(), QStringLiteral("就绪 — 请选择绿色工具文件夹"));
 }
 
 void MainWindowTest::styleSheetIsSetOnTheWindow()

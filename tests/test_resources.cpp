@@ -1,9 +1,11 @@
-// The compiled-in resources: the application icon, the combo-box chevron, the skin catalog
-// and the main window's style sheet, read back through ":/" exactly as the program reads them.
+// The compiled-in resources: the application icon, the combo-box chevron, the skin catalog,
+// the main window's style sheet and the Inno Setup messages file, read back through ":/" exactly
+// as the program reads them.
 
 #include "resources/resources.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -22,6 +24,7 @@ const QString kIconPath = QStringLiteral(":/icons/app.png");
 const QString kChevronPath = QStringLiteral(":/down.xpm");
 const QString kCatalogPath = QStringLiteral(":/orvane/skins/catalog.json");
 const QString kStyleSheetPath = QStringLiteral(":/kstool.qss");
+const QString kMessagesFilePath = QStringLiteral(":/templates/ChineseSimplified.isl");
 
 const QStringList kColourKeys = {
     "bg",         "titleBar",     "title",      "sub",     "card",        "banner",   "pathBg",
@@ -143,6 +146,49 @@ QString styleSheetText()
     return QString::fromUtf8(readResource(kStyleSheetPath));
 }
 
+struct IslEntry
+{
+    QString key;
+    QString value;
+};
+
+// The entries of one section of an Inno Setup messages file, in file order. A line in the section
+// that is neither blank, a comment nor key=value becomes an entry of its own, so it cannot go
+// unnoticed.
+QVector<IslEntry> islSection(const QString &text, const QString &section)
+{
+    QVector<IslEntry> entries;
+    bool inSection = false;
+    for (const QString &rawLine : text.split('\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inSection = line.compare('[' + section + ']', Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection || line.isEmpty() || line.startsWith(';'))
+            continue;
+        const int equals = line.indexOf('=');
+        if (equals <= 0)
+            entries.append({line, QString()});
+        else
+            entries.append({line.left(equals).trimmed(), line.mid(equals + 1)});
+    }
+    return entries;
+}
+
+// What Setup fills into a message at run time: the arguments %1..%9 and constants such as [name].
+QStringList messagePlaceholders(const QString &message)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"re(%[1-9]|\[[a-z/]+\])re"));
+    QStringList found;
+    auto it = placeholder.globalMatch(message);
+    while (it.hasNext())
+        found.append(it.next().captured(0));
+    found.sort();
+    found.removeDuplicates();
+    return found;
+}
+
 QtMessageHandler previousHandler = nullptr;
 QStringList capturedWarnings;
 
@@ -179,6 +225,9 @@ private slots:
     void styleSheetRuleOrder();
     void styleSheetReferencedResources();
     void styleSheetAppliesCleanly();
+
+    void messagesFileMatchesCompiler_data();
+    void messagesFileMatchesCompiler();
 };
 
 void TestResources::initTestCase()
@@ -455,6 +504,76 @@ void TestResources::styleSheetAppliesCleanly()
         QVERIFY2(!warning.contains("parse", Qt::CaseInsensitive), qPrintable(warning));
     QCOMPARE(plain->palette().color(QPalette::WindowText), QColor("#6b7280"));
     QCOMPARE(logLabel->palette().color(QPalette::WindowText), QColor("#4338ca"));
+}
+
+void TestResources::messagesFileMatchesCompiler_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::newRow("Messages") << "Messages";
+    QTest::newRow("CustomMessages") << "CustomMessages";
+}
+
+void TestResources::messagesFileMatchesCompiler()
+{
+    QFETCH(QString, section);
+
+    // The file is written out with one byte order mark of its own; the compiler then reads it as
+    // UTF-8, which the code page 0 of its [LangOptions] relies on.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray data = readResource(kMessagesFilePath);
+    QVERIFY2(data.startsWith(bom), "the messages file does not start with a UTF-8 byte order mark");
+    QVERIFY2(!data.mid(bom.size()).startsWith(bom), "the messages file starts with more than one byte order mark");
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(data.constData() + bom.size(), data.size() - bom.size(), &state);
+    QCOMPARE(state.invalidChars, 0);
+    QCOMPARE(state.remainingChars, 0);
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+
+    // The English messages of the compiler the build placed beside the executables.
+    const QString defaultPath = QCoreApplication::applicationDirPath() + "/innosetup/Default.isl";
+    QFile defaultFile(defaultPath);
+    if (!defaultFile.open(QIODevice::ReadOnly))
+        QFAIL(qPrintable(defaultPath + " is missing: build the target kestrum_innosetup, which copies the "
+                                       "Inno Setup compiler beside the executables"));
+    QString english = QString::fromUtf8(defaultFile.readAll());
+    if (english.startsWith(QChar(0xFEFF)))
+        english.remove(0, 1);
+
+    const QVector<IslEntry> original = islSection(english, section);
+    const QVector<IslEntry> translated = islSection(text, section);
+    QVERIFY2(!original.isEmpty(), qPrintable(defaultPath + " has no entries in [" + section + "]"));
+
+    QStringList originalKeys;
+    for (const IslEntry &entry : original)
+        originalKeys.append(entry.key);
+    QStringList translatedKeys;
+    for (const IslEntry &entry : translated)
+        translatedKeys.append(entry.key);
+    QStringList missing;
+    for (const QString &key : qAsConst(originalKeys)) {
+        if (!translatedKeys.contains(key))
+            missing.append(key);
+    }
+    QStringList unknown;
+    for (const QString &key : qAsConst(translatedKeys)) {
+        if (!originalKeys.contains(key))
+            unknown.append(key);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("not translated: " + missing.join(", ")));
+    QVERIFY2(unknown.isEmpty(), qPrintable("not in Default.isl: " + unknown.join(", ")));
+    QCOMPARE(translatedKeys, originalKeys);
+
+    for (int i = 0; i < original.size(); ++i) {
+        const IslEntry &source = original.at(i);
+        const IslEntry &target = translated.at(i);
+        const QStringList expected = messagePlaceholders(source.value);
+        const QStringList actual = messagePlaceholders(target.value);
+        QVERIFY2(actual == expected,
+                 qPrintable(source.key + ": " + actual.join(' ') + " instead of " + expected.join(' ')));
+        QVERIFY2(target.value.isEmpty() == source.value.isEmpty(),
+                 qPrintable(source.key + ": \"" + target.value + "\" for \"" + source.value + "\""));
+    }
 }
 
 QTEST_MAIN(TestResources)

@@ -15,9 +15,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "build/discovery.h"
 #include "buildconstants.h"
+#include "ui/dialogs.h"
 #include "ui/formrows.h"
 #include "ui/nowheelcombofilter.h"
 #include "ui/skincatalog.h"
@@ -83,12 +86,35 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
 
     buildProcess = new QProcess(this);
     buildProcess->setProcessChannelMode(QProcess::MergedChannels);
+    connect(buildProcess, &QProcess::readyRead, this, &ksTool::onProcessReadyRead);
+    connect(buildProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &ksTool::onProcessFinished);
+
+    connect(ui->btnBuild, &QPushButton::clicked, this, &ksTool::onBuild);
+    connect(ui->btnOpenOutput, &QPushButton::clicked, this, &ksTool::onOpenOutput);
 
     ui->editIscc->setPlaceholderText(QStringLiteral("未找到 ISCC.exe，请浏览选择或放置 innosetup 目录"));
+    showCompilerDiscovery();
     ui->editOutputDir->setText(
         QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
 
     networkManager = new QNetworkAccessManager(this);
+}
+
+// Fills the compiler path, or says that there is none; the box comes before the window itself.
+void ksTool::showCompilerDiscovery()
+{
+    const QString iscc = findIscc();
+    if (!iscc.isEmpty()) {
+        ui->editIscc->setText(iscc);
+        statusBar()->showMessage(QStringLiteral("就绪 — 请选择绿色工具文件夹"));
+        return;
+    }
+    ui->editIscc->clear();
+    statusBar()->showMessage(QStringLiteral("未找到 ISCC.exe"));
+    showInformation(this, QStringLiteral("未找到 Inno Setup 编译器"),
+                    QStringLiteral("未找到 ISCC.exe。\n\n请将 innosetup 放到本程序目录，或点击「浏览…」选择 ISCC.exe。\n"
+                                   "另请先编译 orvane 并用 windeployqt 部署到 orvane/dist。"));
 }
 
 ksTool::~ksTool()

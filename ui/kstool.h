@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QProcess>
+
+#include "build/fileassoc.h"
 
 class QComboBox;
 class QNetworkAccessManager;
-class QProcess;
 class QProgressBar;
 class QVBoxLayout;
 class SkinPreview;
@@ -28,6 +30,11 @@ private slots:
     void onSkinChanged(int index);
     void refreshSkinPreview();
 
+    void onBuild();
+    void onProcessReadyRead();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+    void onOpenOutput();
+
 private:
     void buildForm();
     void buildHomePictureRow();
@@ -36,11 +43,46 @@ private:
     void fillSkinChoosers();
     void buildAssocRow();
     void buildScrollingForm();
+    void showCompilerDiscovery();
+
+    // The build (kstool_build.cpp).
+    bool validateForm(QString &error) const;
+    QString occupiedAssocWarning() const;
+    FileAssocList collectFileAssocs(QString &error) const;
+    QString unsafeScriptFieldLabel() const;
+    bool prepareStage1(QString &error);
+    bool startIscc(const QString &scriptPath, int stage);
+    void updateProgressFromLog(const QString &text);
+    void raiseProgress(int floor);
+    bool stageInstallUi(QString &error);
+    bool writeOuterScript(QString &error);
+    void finishBuildSuccess();
+    bool copyFinalInstaller(QString &error);
+    void failBuild(const QString &message);
 
     Ui::ksTool *ui = nullptr;
     QProcess *buildProcess = nullptr;
     QProgressBar *progressBar = nullptr;
+
+    // What one build works with: its files in the workspace, its stage, and the form as it was
+    // when the build started.
+    QString finalInstallerPath;
+    QString builtInstallerPath;
+    QString payloadExePath;
+    QString payloadScriptPath;
+    QString outerScriptPath;
+    QString uiStageDir;
+    int buildStage = 0;
+    QString buildAppName;
+    QString buildVersion;
+    QString buildPublisher;
+    QString buildDefaultDir;
+    QString buildIcon;
+    QString buildLicense;
     QString uiImagePath;
+    QString buildOutputName;
+    QString buildOutputDir;
+
     SlideStrip *slideStrip = nullptr;
     QComboBox *skinCombo = nullptr;
     QComboBox *layoutCombo = nullptr;

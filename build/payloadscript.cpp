@@ -1,0 +1,246 @@
+#include "build/payloadscript.h"
+
+#include <QFileInfo>
+
+#include "build/innoscript.h"
+#include "platform/host.h"
+
+namespace {
+
+// One accepted association, remembered while [Files] is written so [Registry] can refer to the
+// installed icon.
+struct AssocRegistration {
+    QString ext;
+    QString progId;
+    QString iconRef; // "{app}\..."
+};
+
+// A Pascal Script string literal: single quotes, an inner single quote doubled.
+QString pascalLiteral(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// The part of absIcon below absFolder (without leading separators), or a null string when the icon
+// lies elsewhere. A sibling folder whose name merely starts with the folder's name ("app2" next to
+// "app") is elsewhere. Compared without regard to case because the installer's target file system
+// is Windows'.
+QString pathBelow(const QString &absFolder, const QString &absIcon)
+{
+    if (absFolder.isEmpty() || absIcon.size() <= absFolder.size() ||
+        !absIcon.startsWith(absFolder, Qt::CaseInsensitive))
+        return QString();
+    if (!isSeparator(absFolder.back()) && !isSeparator(absIcon.at(absFolder.size())))
+        return QString();
+
+    QString rest = absIcon.mid(absFolder.size());
+    int skip = 0;
+    while (skip < rest.size() && isSeparator(rest.at(skip)))
+        ++skip;
+    rest.remove(0, skip);
+    // The reference is resolved on the installed Windows system, whatever host built the script.
+    return rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+// Placeholders are filled with one multi-argument arg() call each, so a "%2" inside a value is
+// never substituted again.
+
+// %1 N, %2 V, %3 P, %4 X, %5 G, %6 D, %7 O, %8 B.
+const char16_t setupTemplate[] = uR"(; Silent payload installer for Orvane
+
+#define MyAppName "%1"
+#define MyAppVersion "%2"
+#define MyAppPublisher "%3"
+#define MyAppExeName "%4"
+
+[Setup]
+AppId={{%5}}
+AppName={#MyAppName}
+AppVersion={#MyAppVersion}
+AppVerName={#MyAppName} {#MyAppVersion}
+AppPublisher={#MyAppPublisher}
+DefaultDirName=%6
+DefaultGroupName={#MyAppName}
+DisableProgramGroupPage=yes
+DisableWelcomePage=yes
+DisableDirPage=yes
+DisableReadyPage=yes
+DisableFinishedPage=yes
+AllowNoIcons=yes
+OutputDir=%7
+OutputBaseFilename=%8
+Compression=lzma
+SolidCompression=no
+WizardStyle=modern
+ShowLanguageDialog=no
+PrivilegesRequired=admin
+UsedUserAreasWarning=no
+ArchitecturesAllowed=x86compatible
+ArchitecturesInstallIn64BitMode=x64compatible
+UninstallDisplayIcon={app}\{#MyAppExeName}
+CloseApplications=force
+CloseApplicationsFilter=*.exe
+RestartApplications=no
+ChangesAssociations=yes
+VersionInfoVersion={#MyAppVersion}
+VersionInfoProductName={#MyAppName}
+VersionInfoCompany={#MyAppPublisher}
+)";
+
+// %1 S.
+const char16_t filesTemplate[] = uR"(
+[Languages]
+Name: "zh"; MessagesFile: "ChineseSimplified.isl"
+
+[Tasks]
+Name: "desktopicon"; Description: "创建桌面快捷方式"; GroupDescription: "附加选项:"; Flags: unchecked
+Name: "autostart"; Description: "开机自动启动"; GroupDescription: "附加选项:"; Flags: unchecked
+
+[Files]
+Source: "%1\*"; DestDir: "{app}"; Flags: ignoreversion recursesubdirs createallsubdirs
+)";
+
+const char16_t registryTemplate[] = uR"(
+[Icons]
+Name: "{group}\{#MyAppName}"; Filename: "{app}\{#MyAppExeName}"
+Name: "{group}\卸载 {#MyAppName}"; Filename: "{uninstallexe}"
+Name: "{autodesktop}\{#MyAppName}"; Filename: "{app}\{#MyAppExeName}"; Tasks: desktopicon
+
+[Registry]
+Root: HKCU; Subkey: "Software\Microsoft\Windows\CurrentVersion\Run"; ValueType: string; ValueName: "{#MyAppName}"; ValueData: """{app}\{#MyAppExeName}"""; Flags: uninsdeletevalue; Tasks: autostart
+)";
+
+// %1 ext, %2 ProgID, %3 description, %4 icon reference.
+const char16_t assocRegistryTemplate[] =
+    uR"(Root: HKCR; Subkey: "%1"; ValueType: string; ValueData: "%2"; Flags: uninsdeletevalue
+Root: HKCR; Subkey: "%2"; ValueType: string; ValueData: "%3"; Flags: uninsdeletekey
+Root: HKCR; Subkey: "%2\DefaultIcon"; ValueType: string; ValueData: "%4,0"
+)";
+
+// Follows the ProgID. Its "%1" is not filled here: it is the placeholder through which Windows
+// passes the opened document.
+const char16_t openCommandLine[] =
+    uR"(\shell\open\command"; ValueType: string; ValueData: """{app}\{#MyAppExeName}"" ""%1"""
+)";
+
+// %1 the main executable and %2 the question to close it, both as Pascal string expressions.
+//
+// A running program keeps its files locked and the uninstaller would leave them behind, so
+// uninstalling first asks to close it. After installing, Explorer is told that associations
+// changed; otherwise documents keep their old icon until the next logon.
+const char16_t codeTemplate[] = uR"(
+[Run]
+Filename: "{app}\{#MyAppExeName}"; Description: "立即运行 {#MyAppName}"; Flags: nowait postinstall skipifsilent unchecked
+
+[UninstallDelete]
+Type: filesandordirs; Name: "{app}"
+
+[Code]
+function InitializeUninstall(): Boolean;
+var
+  ExeName, ImageName, Params: String;
+  ResultCode: Integer;
+begin
+  Result := True;
+  ExeName := ExpandConstant('{app}') + '\' + %1;
+  ImageName := ExtractFileName(ExeName);
+  if ImageName = '' then
+    Exit;
+  Params := '/C tasklist /FI "IMAGENAME eq ' + ImageName + '" | find /I "' + ImageName + '"';
+  if not Exec(ExpandConstant('{cmd}'), Params, '', SW_HIDE, ewWaitUntilTerminated, ResultCode) then
+    Exit;
+  if ResultCode <> 0 then
+    Exit;
+  if MsgBox(%2, mbConfirmation, MB_YESNO) = IDNO then
+  begin
+    Result := False;
+    Exit;
+  end;
+  Exec(ExpandConstant('{sys}\taskkill.exe'), '/F /T /IM "' + ImageName + '"', '', SW_HIDE, ewWaitUntilTerminated, ResultCode);
+  Sleep(400);
+end;
+
+procedure SHChangeNotify(wEventId: Longint; uFlags: Cardinal; dwItem1, dwItem2: Integer);
+  external 'SHChangeNotify@shell32.dll stdcall';
+
+procedure CurStepChanged(CurStep: TSetupStep);
+begin
+  if CurStep = ssPostInstall then
+    SHChangeNotify($08000000, $0000, 0, 0);
+end;
+)";
+
+QString fromTemplate(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+QString buildPayloadScript(const PayloadScriptInput &input)
+{
+    // Names inside the script are Windows paths: the main executable is relative to {app}.
+    const QString exePath = compilerPath(input.mainExe);
+    const QString version = input.version.isEmpty() ? QStringLiteral("1.0.0") : input.version;
+    const QString publisher = input.publisher.isEmpty() ? QStringLiteral("Unknown") : input.publisher;
+    const QString baseName =
+        input.outputBaseName.isEmpty() ? input.appName + QStringLiteral("_Payload") : input.outputBaseName;
+    const QString defaultDir =
+        input.defaultDir.isEmpty() ? QStringLiteral("{autopf}\\") + input.appName : input.defaultDir;
+    const QString appId = input.appId.isEmpty() ? appIdFor(input.appName) : input.appId;
+
+    QString script =
+        fromTemplate(setupTemplate)
+            .arg(escapeInno(input.appName), escapeInno(version), escapeInno(publisher), escapeInno(exePath), appId,
+                 defaultDir, compilerPath(input.compileDir), escapeInno(baseName));
+    const QString iconLine = setupIconLine(input.setupIcon);
+    if (!iconLine.isEmpty())
+        script += iconLine + QLatin1Char('\n');
+    script += fromTemplate(filesTemplate).arg(escapeInno(compilerPath(input.sourceDir)));
+
+    const QString absFolder =
+        input.sourceDir.trimmed().isEmpty() ? QString() : QFileInfo(input.sourceDir).absoluteFilePath();
+    QList<AssocRegistration> registrations;
+    int accepted = 0;
+    for (const FileAssocEntry &entry : input.assocs) {
+        const QString ext = normalizeAssocExt(entry.ext);
+        const QString icon = entry.icon.trimmed();
+        if (ext.isEmpty() || icon.isEmpty() || !QFileInfo(icon).isFile())
+            continue;
+        ++accepted;
+
+        const QString absIcon = QFileInfo(icon).absoluteFilePath();
+        const QString below = pathBelow(absFolder, absIcon);
+        QString iconRef;
+        if (!below.isEmpty()) {
+            // Installed with the application folder already.
+            iconRef = QStringLiteral("{app}\\") + below;
+        } else {
+            const QString destName = QStringLiteral("assoc_%1.ico").arg(accepted);
+            iconRef = QStringLiteral("{app}\\") + destName;
+            script += QStringLiteral("Source: \"%1\"; DestDir: \"{app}\"; DestName: \"%2\"; Flags: ignoreversion\n")
+                          .arg(escapeInno(compilerPath(absIcon)), destName);
+        }
+        registrations << AssocRegistration{ext, progIdFor(input.appName, ext), iconRef};
+    }
+
+    script += fromTemplate(registryTemplate);
+    for (const AssocRegistration &reg : registrations) {
+        const QString description = input.appName + QLatin1Char(' ') + reg.ext + QStringLiteral(" 文件");
+        script += fromTemplate(assocRegistryTemplate)
+                      .arg(reg.ext, reg.progId, escapeInno(description), escapeInno(reg.iconRef));
+        script += QStringLiteral("Root: HKCR; Subkey: \"") + reg.progId + fromTemplate(openCommandLine);
+    }
+
+    const QString confirmText =
+        pascalLiteral(input.appName + QStringLiteral(" 正在运行。")) + QStringLiteral(" + #13#10 + ") +
+        pascalLiteral(QStringLiteral("卸载前必须先退出程序，否则文件会残留。")) + QStringLiteral(" + #13#10#13#10 + ") +
+        pascalLiteral(QStringLiteral("是否立即强制关闭并继续卸载？"));
+    script += fromTemplate(codeTemplate).arg(pascalLiteral(exePath), confirmText);
+    return script;
+}

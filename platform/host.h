@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+// What differs between the host families the tool runs on (Windows, and Linux where Windows
+// programs run through wine). Shared code calls these instead of asking which host it is on.
+
+// A path as the Inno Setup compiler reads it inside a script: on Windows the native path; on
+// other hosts an absolute path becomes wine's drive form ("/tmp/app" -> "Z:\tmp\app"), because
+// the compiler reads "/tmp/app" as relative to the script's folder. Relative paths only get back
+// slashes. Not quoted or escaped.
+QString compilerPath(const QString &path);
+
+// How to start a program: a Windows program (its file starts with "MZ") runs through wine on
+// hosts that are not Windows, with every absolute path among its arguments in wine's drive form
+// (the compiler reads an argument that starts with "/" as a switch). Anything else runs as is.
+class QProcess;
+
+struct ProgramLaunch {
+    QString program;
+    QStringList arguments;
+    bool throughWine = false;
+};
+ProgramLaunch hostLaunch(const QString &program, const QStringList &arguments);
+
+// The directory that holds the tool's fixed-name work directories ("Kestrum_build", the preview
+// and update directories). On Windows the per-user temporary directory. Elsewhere, when the
+// system temporary directory is shared between users, a directory of this user's own inside it
+// (mode 0700, checked to be ours and not a link); otherwise the temporary directory itself.
+QString privateTempRoot();
+
+// Starts a program on process the host's way (hostLaunch); the caller sets the working directory
+// and connects the signals first.
+void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
+                      QIODevice::OpenMode mode = QIODevice::ReadWrite);
+
+// Starts a program detached the host's way; an empty workDir leaves the working directory alone.
+bool startHostProgramDetached(const QString &program, const QStringList &arguments,
+                              const QString &workDir = QString());

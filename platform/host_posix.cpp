@@ -1,0 +1,130 @@
+// The host layer for Linux and other non-Windows hosts: Windows programs run through wine, and
+// paths handed to them are written in wine's drive form.
+#include "platform/host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Wine maps the root of the Unix file system to drive Z:.
+QString wineDrivePath(const QString &absolutePath)
+{
+    return QStringLiteral("Z:") + QString(absolutePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+bool startsLikeUnixAbsolutePath(const QString &text)
+{
+    return text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("//"));
+}
+
+bool isWindowsProgram(const QString &program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(2) == "MZ";
+}
+
+// A directory we may keep work files in: a real directory (not a link), owned by us, that no
+// one else can enter.
+bool isPrivateDirectory(const QByteArray &path)
+{
+    struct stat info;
+    if (lstat(path.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0077) == 0;
+}
+
+bool isSharedDirectory(const QByteArray &path)
+{
+    struct stat info;
+    if (stat(path.constData(), &info) != 0)
+        return false;
+    return info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Wine's own diagnostics would mix into the program's output (the compiler's log is scanned for
+// "Error" lines), so they are off unless the user asked for them.
+QProcessEnvironment wineEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("WINEDEBUG")))
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    return environment;
+}
+
+} // namespace
+
+QString compilerPath(const QString &path)
+{
+    if (startsLikeUnixAbsolutePath(path))
+        return wineDrivePath(path);
+    return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+ProgramLaunch hostLaunch(const QString &program, const QStringList &arguments)
+{
+    if (!isWindowsProgram(program))
+        return {program, arguments, false};
+
+    ProgramLaunch launch{QStringLiteral("wine"), {}, true};
+    launch.arguments << QFileInfo(program).absoluteFilePath();
+    for (const QString &argument : arguments)
+        launch.arguments << (startsLikeUnixAbsolutePath(argument) ? wineDrivePath(argument) : argument);
+    return launch;
+}
+
+QString privateTempRoot()
+{
+    const QString temp = QDir::tempPath();
+    const QByteArray tempBytes = QFile::encodeName(temp);
+    if (!isSharedDirectory(tempBytes))
+        return temp;
+
+    // A fixed per-user name, so the work directories keep their fixed names across runs. If that
+    // name is taken by something that is not our private directory, use a fresh one instead.
+    const QString mine = temp + QStringLiteral("/kestrum-%1").arg(geteuid());
+    const QByteArray mineBytes = QFile::encodeName(mine);
+    mkdir(mineBytes.constData(), 0700);
+    if (isPrivateDirectory(mineBytes))
+        return mine;
+
+    static QString fallback;
+    if (fallback.isEmpty()) {
+        QByteArray pattern = QFile::encodeName(mine + QStringLiteral("-XXXXXX"));
+        if (mkdtemp(pattern.data()))
+            fallback = QFile::decodeName(pattern);
+        else
+            fallback = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    }
+    return fallback;
+}
+
+void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
+                      QIODevice::OpenMode mode)
+{
+    const ProgramLaunch launch = hostLaunch(program, arguments);
+    if (launch.throughWine)
+        process.setProcessEnvironment(wineEnvironment());
+    process.start(launch.program, launch.arguments, mode);
+}
+
+bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir)
+{
+    const ProgramLaunch launch = hostLaunch(program, arguments);
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    if (launch.throughWine)
+        process.setProcessEnvironment(wineEnvironment());
+    return process.startDetached();
+}

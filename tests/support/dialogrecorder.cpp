@@ -1,0 +1,42 @@
+#include "support/dialogrecorder.h"
+
+#include <QStringList>
+#include <QTest>
+
+DialogRecorder::DialogRecorder()
+{
+    setDialogResponder([this](const DialogRequest &request) {
+        if (onRequest)
+            onRequest(request);
+        requests.append(request);
+        return request.kind == DialogRequest::Question ? questionAnswer : QMessageBox::Ok;
+    });
+}
+
+DialogRecorder::~DialogRecorder()
+{
+    setDialogResponder(nullptr);
+}
+
+QStringList DialogRecorder::titles() const
+{
+    QStringList result;
+    for (const DialogRequest &request : requests)
+        result << request.title;
+    return result;
+}
+
+bool DialogRecorder::has(const QString &title) const
+{
+    return titles().contains(title);
+}
+
+DialogRequest DialogRecorder::last(const QString &title) const
+{
+    for (auto it = requests.crbegin(); it != requests.crend(); ++it)
+        if (it->title == title)
+            return *it;
+    QTest::qFail(qPrintable(QStringLiteral("no message box titled \"%1\" (shown: %2)").arg(title, titles().join(", "))),
+                 __FILE__, __LINE__);
+    return {};
+}

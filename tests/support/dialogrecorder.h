@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+#include "ui/dialogs.h"
+
+// Answers the window's message boxes while it lives and keeps what was asked. Questions get
+// questionAnswer; onRequest, when set, runs first (for example to look at the window's state at
+// the moment a box comes up).
+class DialogRecorder {
+public:
+    DialogRecorder();
+    ~DialogRecorder();
+    DialogRecorder(const DialogRecorder &) = delete;
+    DialogRecorder &operator=(const DialogRecorder &) = delete;
+
+    // The titles of the boxes shown so far, in order.
+    QStringList titles() const;
+    // The last box with this title; fails the test when there is none.
+    DialogRequest last(const QString &title) const;
+    bool has(const QString &title) const;
+
+    QList<DialogRequest> requests;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::No;
+    std::function<void(const DialogRequest &)> onRequest;
+};

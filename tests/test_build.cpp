@@ -1,0 +1,478 @@
+// The build as the window runs it, with a shell script standing in for the compiler: the two
+// stages, progress, log, status and message boxes, and every failure path. This program lives
+// in a directory of its own, so discovery finds only what the fixture puts in place.
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "platform/host.h"
+#include "resources/resources.h"
+#include "support/dialogrecorder.h"
+#include "ui/kstool.h"
+
+namespace {
+
+// Stands in for ISCC: one mode per stage from the environment, a record of every run, and the
+// output file the script names where the real compiler would put it (the working directory is
+// the workspace, which is also the scripts' OutputDir).
+const char fakeCompiler[] = R"sh(#!/bin/sh
+script="$1"
+case "$script" in
+    *setup_silent.iss) mode="${FAKE_ISCC_STAGE1:-ok}" ;;
+    *) mode="${FAKE_ISCC_STAGE2:-ok}" ;;
+esac
+printf 'run|%s|%s\n' "$PWD" "$script" >> "$FAKE_ISCC_RECORD"
+[ -d ui_stage ] && (cd ui_stage && find . -type f | sort | sed 's/^/staged|/') >> "$FAKE_ISCC_RECORD"
+base=$(sed -n 's/^OutputBaseFilename=//p' "$script")
+case "$mode" in
+    ok) echo "Compiling script"; echo "Successful compile (0.1 sec)"; printf 'MZ-%s' "$base" > "$base.exe" ;;
+    successfirst) echo "Successful compile (0.1 sec)"; sleep 0.2; echo "Compiling done"; printf 'MZ' > "$base.exe" ;;
+    slow) echo "Compiling script"; sleep 2; printf 'MZ' > "$base.exe" ;;
+    nooutput) echo "Compiling script"; echo "Successful compile (0.1 sec)" ;;
+    error) echo "Compiling script"; echo "Error on line 7 in $script: Unknown directive"; echo "Compile aborted."; exit 2 ;;
+    lowercase) echo "Compiling script"; echo "fatal error: disk full"; echo "Compile aborted."; exit 1 ;;
+    chinese) echo "编译错误：第 3 行"; echo "已中止"; exit 1 ;;
+    silentfail) echo "Compiling script"; exit 1 ;;
+    crash) echo "Compiling script"; kill -KILL $$ ;;
+esac
+)sh";
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Where the build's workspace lies; unlike buildWorkspace() this does not create it.
+QString workspacePath()
+{
+    return privateTempRoot() + QStringLiteral("/Kestrum_build");
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class BuildTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void successfulBuildRunsBothStages_data();
+    void successfulBuildRunsBothStages();
+    void successfulOutputBeforeCompilingMarker();
+    void failuresGoThroughOneFailurePath_data();
+    void failuresGoThroughOneFailurePath();
+    void compilerThatCannotStart();
+    void installerThatCannotBeReplaced();
+    void missingRuntimeFailsStaging();
+    void nextBuildStartsFromEmptyWorkspace();
+    void messagesFileHasOneByteOrderMark();
+    void secondBuildRefusedWhileCompiling();
+    void unsafeFieldRefusedBeforeAnythingHappens_data();
+    void unsafeFieldRefusedBeforeAnythingHappens();
+    void finishedSignalWhenIdleOnlyEnablesButton();
+    void openOutputDirectory();
+
+private:
+    template <typename T> T *child(const char *name) const { return window->findChild<T *>(QLatin1String(name)); }
+    void fillForm(const QString &outputName = QStringLiteral("Demo_Setup"));
+    void clickBuildAndWait();
+    QStringList recordedRuns() const;
+    QStringList recordedStaging() const;
+    QString logText() const { return child<QPlainTextEdit>("logView")->toPlainText(); }
+
+    QTemporaryDir root;
+    QString runtimeCwd;
+    QString appDir;
+    QString outputDir;
+    QString compiler;
+    QString record;
+    DialogRecorder *dialogs = nullptr;
+    ksTool *window = nullptr;
+    QList<int> progress;
+};
+
+void BuildTest::initTestCase()
+{
+    registerKestrumResources();
+    QVERIFY(root.isValid());
+    const QString tmp = root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
+    // Discovery looks for the runtime in the working directory's orvane/dist.
+    runtimeCwd = root.filePath(QStringLiteral("cwd"));
+    const QString dist = runtimeCwd + QStringLiteral("/orvane/dist");
+    QVERIFY(QDir().mkpath(dist + QStringLiteral("/plugins")));
+    for (const QString &name : {QStringLiteral("Orvane.exe"), QStringLiteral("README.txt"),
+                                QStringLiteral("plugins/qwindows.dll")}) {
+        QFile file(dist + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("MZ");
+    }
+
+    appDir = root.filePath(QStringLiteral("app"));
+    QVERIFY(QDir().mkpath(appDir));
+    QFile exe(appDir + QStringLiteral("/demo.exe"));
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+
+    compiler = root.filePath(QStringLiteral("fake_iscc.sh"));
+    QFile script(compiler);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(fakeCompiler);
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    record = root.filePath(QStringLiteral("record.txt"));
+    qputenv("FAKE_ISCC_RECORD", QFile::encodeName(record));
+}
+
+void BuildTest::init()
+{
+    QVERIFY(QDir::setCurrent(runtimeCwd));
+    qunsetenv("FAKE_ISCC_STAGE1");
+    qunsetenv("FAKE_ISCC_STAGE2");
+    QFile::remove(record);
+    outputDir = root.filePath(QStringLiteral("output"));
+    QDir(outputDir).removeRecursively();
+
+    dialogs = new DialogRecorder;
+    window = new ksTool;
+    progress.clear();
+    connect(window->findChild<QProgressBar *>(), &QProgressBar::valueChanged, [this](int v) { progress << v; });
+    dialogs->requests.clear(); // the compiler is not found in this directory; that box is tested elsewhere
+}
+
+void BuildTest::cleanup()
+{
+    delete window;
+    window = nullptr;
+    delete dialogs;
+    dialogs = nullptr;
+}
+
+void BuildTest::fillForm(const QString &outputName)
+{
+    child<QLineEdit>("editSourceDir")->setText(appDir);
+    auto *mainExe = child<QComboBox>("comboMainExe");
+    mainExe->clear();
+    mainExe->addItem(QStringLiteral("demo.exe"));
+    child<QLineEdit>("editAppName")->setText(QStringLiteral("  演示 Demo  "));
+    child<QLineEdit>("editOutputDir")->setText(outputDir);
+    child<QLineEdit>("editOutputName")->setText(outputName);
+    child<QLineEdit>("editIscc")->setText(compiler);
+}
+
+void BuildTest::clickBuildAndWait()
+{
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")) || dialogs->has(QStringLiteral("生成失败")) ||
+                                 dialogs->has(QStringLiteral("无法生成")),
+                             20000);
+}
+
+QStringList BuildTest::recordedRuns() const
+{
+    return readAll(record).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression("^run\\|"));
+}
+
+QStringList BuildTest::recordedStaging() const
+{
+    QStringList staged;
+    for (const QString &line : readAll(record).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("staged|./")))
+            staged << line.mid(9);
+    return staged;
+}
+
+void BuildTest::successfulBuildRunsBothStages_data()
+{
+    QTest::addColumn<QString>("outputName");
+    QTest::addColumn<QString>("installerName");
+    QTest::newRow("plain") << "Demo_Setup" << "Demo_Setup.exe";
+    QTest::newRow("upper-case .EXE dropped") << "Demo_Setup.EXE" << "Demo_Setup.exe";
+    QTest::newRow("lower-case .exe dropped") << " Demo_Setup.exe " << "Demo_Setup.exe";
+    QTest::newRow("only the last suffix") << "Demo.exe.Exe" << "Demo.exe.exe";
+}
+
+void BuildTest::successfulBuildRunsBothStages()
+{
+    QFETCH(QString, outputName);
+    QFETCH(QString, installerName);
+    fillForm(outputName);
+    clickBuildAndWait();
+
+    const QString workspace = workspacePath();
+    const QString finalPath = outputDir + QLatin1Char('/') + installerName;
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    QCOMPARE(dialogs->last(QStringLiteral("生成成功")).text,
+             QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(finalPath));
+    QCOMPARE(dialogs->last(QStringLiteral("生成成功")).defaultButton, QMessageBox::Yes);
+    QCOMPARE(progress, (QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100}));
+
+    // Both runs in the workspace, each with the script as its one argument.
+    QCOMPARE(recordedRuns(), (QStringList{QStringLiteral("run|%1|%1/setup_silent.iss").arg(workspace),
+                                          QStringLiteral("run|%1|%1/setup_outer.iss").arg(workspace)}));
+    // Stage 2 packed the runtime (without its README), the payload and setup.json.
+    QCOMPARE(recordedStaging(), (QStringList{QStringLiteral("Orvane.exe"), QStringLiteral("payload_Setup.exe"),
+                                             QStringLiteral("plugins/qwindows.dll"), QStringLiteral("setup.json")}));
+
+    QCOMPARE(readAll(finalPath), QStringLiteral("MZ-") + QFileInfo(installerName).completeBaseName());
+    QVERIFY2(!QFileInfo::exists(workspace), "the workspace is removed after a successful build");
+
+    const QStringList log = logText().split(QLatin1Char('\n'));
+    QCOMPARE(log.first(), QStringLiteral("Orvane：%1").arg(runtimeCwd + QStringLiteral("/orvane/dist")));
+    QCOMPARE(log.at(1), QStringLiteral("编译器：%1").arg(compiler));
+    QCOMPARE(log.at(2), QStringLiteral("阶段 1/2：编译静默安装内核…"));
+    QVERIFY(logText().contains(QStringLiteral("\n阶段 2/2：准备安装界面并编译外壳…\n")));
+    QVERIFY(logText().endsWith(QStringLiteral("\n编译成功！\n安装包：%1").arg(QDir::toNativeSeparators(finalPath))));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("生成成功"));
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+}
+
+void BuildTest::successfulOutputBeforeCompilingMarker()
+{
+    qputenv("FAKE_ISCC_STAGE1", "successfirst");
+    fillForm();
+    clickBuildAndWait();
+    QVERIFY(dialogs->has(QStringLiteral("生成成功")));
+    QCOMPARE(progress.mid(0, 4), (QList<int>{5, 15, 45, 50}));
+}
+
+void BuildTest::failuresGoThroughOneFailurePath_data()
+{
+    QTest::addColumn<QByteArray>("stage1");
+    QTest::addColumn<QByteArray>("stage2");
+    QTest::addColumn<QString>("message"); // %1: the workspace
+    QTest::addColumn<QList<int>>("progressBeforeFailure");
+
+    const QList<int> inStage1{5, 15, 25};
+    const QList<int> inStage2{5, 15, 25, 45, 50, 60, 70};
+    QTest::newRow("error line is the detail")
+        << QByteArray("error") << QByteArray("ok")
+        << "Inno Setup 编译失败。\n\nError on line 7 in %1/setup_silent.iss: Unknown directive" << inStage1;
+    QTest::newRow("match ignores letter case") << QByteArray("lowercase") << QByteArray("ok")
+                                               << "Inno Setup 编译失败。\n\nfatal error: disk full" << inStage1;
+    QTest::newRow("Chinese error line") << QByteArray("chinese") << QByteArray("ok")
+                                        << "Inno Setup 编译失败。\n\n编译错误：第 3 行" << QList<int>{5, 15, 25};
+    QTest::newRow("no error line") << QByteArray("silentfail") << QByteArray("ok")
+                                   << "Inno Setup 编译失败。\n\n请查看编译日志中的 Error 行。" << inStage1;
+    QTest::newRow("crash with exit code 0") << QByteArray("crash") << QByteArray("ok")
+                                            << "Inno Setup 编译失败。\n\n请查看编译日志中的 Error 行。" << inStage1;
+    QTest::newRow("no payload after stage 1") << QByteArray("nooutput") << QByteArray("ok")
+                                              << "未生成 payload_Setup.exe" << QList<int>{5, 15, 25, 45};
+    QTest::newRow("stage 2 error") << QByteArray("ok") << QByteArray("error")
+                                   << "Inno Setup 编译失败。\n\nError on line 7 in %1/setup_outer.iss: Unknown directive"
+                                   << inStage2;
+    QTest::newRow("no installer after stage 2") << QByteArray("ok") << QByteArray("nooutput")
+                                                << "最终安装包不存在：%1/Demo_Setup.exe"
+                                                << QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100};
+}
+
+void BuildTest::failuresGoThroughOneFailurePath()
+{
+    QFETCH(QByteArray, stage1);
+    QFETCH(QByteArray, stage2);
+    QFETCH(QString, message);
+    QFETCH(QList<int>, progressBeforeFailure);
+    qputenv("FAKE_ISCC_STAGE1", stage1);
+    qputenv("FAKE_ISCC_STAGE2", stage2);
+    fillForm();
+    clickBuildAndWait();
+
+    const QString workspace = workspacePath();
+    const QString expected = message.contains(QLatin1String("%1")) ? message.arg(workspace) : message;
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, expected);
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).kind, DialogRequest::Warning);
+    QCOMPARE(progress, progressBeforeFailure + QList<int>{0});
+    QVERIFY(logText().endsWith(QLatin1Char('\n') + expected));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("生成失败"));
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+
+    // The workspace stays for inspection.
+    QVERIFY(QFileInfo::exists(workspace + QStringLiteral("/setup_silent.iss")));
+    QVERIFY(QFileInfo::exists(workspace + QStringLiteral("/ChineseSimplified.isl")));
+    QVERIFY(!QFileInfo::exists(outputDir + QStringLiteral("/Demo_Setup.exe")));
+}
+
+void BuildTest::compilerThatCannotStart()
+{
+    fillForm();
+    const QString missing = root.filePath(QStringLiteral("no/such/ISCC.exe"));
+    child<QLineEdit>("editIscc")->setText(missing);
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
+    const QString text = dialogs->last(QStringLiteral("生成失败")).text;
+    QVERIFY2(text.startsWith(QStringLiteral("启动 ISCC 失败：")) && text.size() > 12, qPrintable(text));
+    QCOMPARE(progress, (QList<int>{5, 15, 0}));
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+    QVERIFY(QFileInfo::exists(workspacePath() + QStringLiteral("/setup_silent.iss")));
+}
+
+void BuildTest::installerThatCannotBeReplaced()
+{
+    // A directory where the installer should go cannot be deleted, whoever runs the test.
+    const QString blocked = outputDir + QStringLiteral("/Demo_Setup.exe");
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    fillForm();
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, QStringLiteral("无法覆盖已有安装包：\n%1").arg(blocked));
+    QCOMPARE(progress.last(), 0);
+    QVERIFY2(QFileInfo::exists(workspacePath() + QStringLiteral("/Demo_Setup.exe")), "the workspace stays");
+}
+
+void BuildTest::missingRuntimeFailsStaging()
+{
+    QVERIFY(QDir::setCurrent(root.path()));
+    fillForm();
+    clickBuildAndWait();
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, QStringLiteral("未找到 orvane/dist/Orvane.exe"));
+    QCOMPARE(recordedRuns().size(), 1);
+    QVERIFY(logText().startsWith(QStringLiteral("Orvane：\n")));
+}
+
+void BuildTest::nextBuildStartsFromEmptyWorkspace()
+{
+    qputenv("FAKE_ISCC_STAGE1", "error");
+    fillForm();
+    clickBuildAndWait();
+    const QString leftover = workspacePath() + QStringLiteral("/left-over.txt");
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    dialogs->requests.clear();
+    clickBuildAndWait();
+    QVERIFY(dialogs->has(QStringLiteral("生成失败")));
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo::exists(workspacePath() + QStringLiteral("/setup_silent.iss")));
+}
+
+void BuildTest::messagesFileHasOneByteOrderMark()
+{
+    qputenv("FAKE_ISCC_STAGE1", "error");
+    fillForm();
+    clickBuildAndWait();
+
+    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QByteArray expected = resource.readAll();
+    if (expected.startsWith("\xEF\xBB\xBF"))
+        expected.remove(0, 3);
+    QFile written(workspacePath() + QStringLiteral("/ChineseSimplified.isl"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("\xEF\xBB\xBF") + expected);
+
+    QFile script(workspacePath() + QStringLiteral("/setup_silent.iss"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QByteArray bytes = script.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF; Silent payload installer for Orvane\n"));
+    QVERIFY(!bytes.mid(3).contains("\xEF\xBB\xBF"));
+    QVERIFY(!bytes.contains('\r'));
+}
+
+void BuildTest::secondBuildRefusedWhileCompiling()
+{
+    qputenv("FAKE_ISCC_STAGE1", "slow");
+    fillForm();
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>("btnBuild")->isEnabled());
+    QTRY_VERIFY(!recordedRuns().isEmpty());
+
+    // The button is disabled; the slot itself refuses too.
+    QVERIFY(QMetaObject::invokeMethod(window, "onBuild"));
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("提示")});
+    QCOMPARE(dialogs->last(QStringLiteral("提示")).text, QStringLiteral("正在编译，请稍候…"));
+    QCOMPARE(recordedRuns().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")), 20000);
+}
+
+void BuildTest::unsafeFieldRefusedBeforeAnythingHappens_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("line break in the name") << "editAppName" << "Demo\n[Run]" << "应用名称";
+    QTest::newRow("carriage return in the version") << "editVersion" << "1.0\r2" << "版本";
+    QTest::newRow("preprocessor in the publisher") << "editPublisher" << "{#Exec('calc')}" << "发布者";
+    QTest::newRow("preprocessor in the default dir") << "editDefaultDir" << "{autopf}\\{#MyAppName}" << "默认安装目录";
+    QTest::newRow("tab in the folder") << "editSourceDir" << "/tmp/a\tb" << "工具文件夹";
+    QTest::newRow("control character in the icon") << "editIcon" << QString("a") + QChar(0x1b) + "b.ico" << "安装包图标";
+    QTest::newRow("line separator in the output name") << "editOutputName" << QString("a") + QChar(0x2028) + "b"
+                                                       << "安装包文件名";
+}
+
+void BuildTest::unsafeFieldRefusedBeforeAnythingHappens()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, label);
+    fillForm();
+    child<QLineEdit>(field.toLatin1().constData())->setText(value);
+    child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("无法生成")});
+    QCOMPARE(dialogs->last(QStringLiteral("无法生成")).text,
+             QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(label));
+    QVERIFY(progress.isEmpty());
+    QCOMPARE(logText(), QStringLiteral("earlier log"));
+    QVERIFY(recordedRuns().isEmpty());
+}
+
+void BuildTest::finishedSignalWhenIdleOnlyEnablesButton()
+{
+    child<QPushButton>("btnBuild")->setEnabled(false);
+    QVERIFY(QMetaObject::invokeMethod(window, "onProcessFinished", Q_ARG(int, 0),
+                                      Q_ARG(QProcess::ExitStatus, QProcess::NormalExit)));
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+    QVERIFY(dialogs->requests.isEmpty());
+    QVERIFY(progress.isEmpty());
+}
+
+void BuildTest::openOutputDirectory()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    child<QLineEdit>("editOutputDir")->setText(root.filePath(QStringLiteral("missing")));
+    QTest::mouseClick(child<QPushButton>("btnOpenOutput"), Qt::LeftButton);
+    QCOMPARE(dialogs->last(QStringLiteral("提示")).text, QStringLiteral("输出目录无效。"));
+    QVERIFY(catcher.opened.isEmpty());
+
+    // After a successful build, Yes opens the output directory.
+    dialogs->requests.clear();
+    dialogs->questionAnswer = QMessageBox::Yes;
+    fillForm();
+    clickBuildAndWait();
+    QVERIFY(dialogs->has(QStringLiteral("生成成功")));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(outputDir)});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+QTEST_MAIN(BuildTest)
+#include "test_build.moc"

@@ -1,0 +1,48 @@
+#include "ui/dialogs.h"
+
+namespace {
+
+DialogResponder &responder()
+{
+    static DialogResponder installed;
+    return installed;
+}
+
+QMessageBox::StandardButton show(QWidget *parent, const DialogRequest &request)
+{
+    if (responder())
+        return responder()(request);
+    switch (request.kind) {
+    case DialogRequest::Information:
+        return QMessageBox::information(parent, request.title, request.text, request.buttons, request.defaultButton);
+    case DialogRequest::Warning:
+        return QMessageBox::warning(parent, request.title, request.text, request.buttons, request.defaultButton);
+    case DialogRequest::Question:
+        return QMessageBox::question(parent, request.title, request.text, request.buttons, request.defaultButton);
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+void setDialogResponder(DialogResponder newResponder)
+{
+    responder() = std::move(newResponder);
+}
+
+void showInformation(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, {DialogRequest::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+void showWarning(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, {DialogRequest::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    return show(parent, {DialogRequest::Question, title, text, buttons, defaultButton});
+}

@@ -1,0 +1,396 @@
+// The build: one click turns the form into an installer through two compiler runs. Stage 1
+// compiles the silent payload installer; when that run ends, stage 2 stages the install UI and
+// compiles the outer installer, which is then copied into the output directory. Everything
+// reports through the log, the progress bar, the status bar and message boxes.
+#include "ui/kstool.h"
+#include "ui_kstool.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "build/discovery.h"
+#include "build/innoscript.h"
+#include "build/outerscript.h"
+#include "build/payloadscript.h"
+#include "build/scriptsafety.h"
+#include "build/staging.h"
+#include "platform/host.h"
+#include "ui/dialogs.h"
+#include "ui/slidestrip.h"
+
+namespace {
+
+const QString cannotBuildTitle = QStringLiteral("无法生成");
+const QString messagesFileName = QStringLiteral("ChineseSimplified.isl");
+
+QString withoutExeSuffix(QString name)
+{
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+// The id stored in a chooser's current item, or the fallback when there is no current item.
+QString currentId(const QComboBox *combo, const QString &fallback)
+{
+    QString id;
+    if (combo && combo->currentIndex() >= 0)
+        id = combo->currentData().toString();
+    return id.isEmpty() ? fallback : id;
+}
+
+// The messages file as compiled in, or from the templates directory when the resource is
+// damaged. Empty when neither can be read.
+bool readMessagesFile(QByteArray &content)
+{
+    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
+    if (resource.open(QIODevice::ReadOnly)) {
+        content = resource.readAll();
+        return true;
+    }
+    QFile fallback(findTemplatesDir() + QLatin1Char('/') + messagesFileName);
+    if (fallback.open(QIODevice::ReadOnly)) {
+        content = fallback.readAll();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// No association rows or form checks exist yet: the form is valid as it stands, no extension
+// is reported as taken by another program, and the association list is empty.
+bool ksTool::validateForm(QString &error) const
+{
+    error.clear();
+    return true;
+}
+
+QString ksTool::occupiedAssocWarning() const
+{
+    return QString();
+}
+
+FileAssocList ksTool::collectFileAssocs(QString &error) const
+{
+    error.clear();
+    return {};
+}
+
+// The fields whose text the generators write into a script, with their labels as shown.
+QString ksTool::unsafeScriptFieldLabel() const
+{
+    const QList<ScriptField> fields = {
+        {ui->labelFolder->text(), ui->editSourceDir->text().trimmed()},
+        {ui->labelExe->text(), ui->comboMainExe->currentText().trimmed()},
+        {ui->labelName->text(), ui->editAppName->text().trimmed()},
+        {ui->labelVersion->text(), ui->editVersion->text().trimmed()},
+        {ui->labelPublisher->text(), ui->editPublisher->text().trimmed()},
+        {ui->labelDefDir->text(), ui->editDefaultDir->text().trimmed()},
+        {ui->labelIcon->text(), ui->editIcon->text().trimmed()},
+        {ui->labelOutName->text(), ui->editOutputName->text().trimmed()},
+    };
+    return firstUnsafeField(fields);
+}
+
+void ksTool::onBuild()
+{
+    if (buildProcess->state() != QProcess::NotRunning) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("正在编译，请稍候…"));
+        return;
+    }
+
+    QString error;
+    if (!validateForm(error)) {
+        showWarning(this, cannotBuildTitle, error);
+        return;
+    }
+    const QString unsafeField = unsafeScriptFieldLabel();
+    if (!unsafeField.isEmpty()) {
+        showWarning(this, cannotBuildTitle,
+                    QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(unsafeField));
+        return;
+    }
+    const QString occupied = occupiedAssocWarning();
+    if (!occupied.isEmpty()) {
+        const auto answer =
+            askQuestion(this, QStringLiteral("后缀已被占用"),
+                        occupied + QStringLiteral("\n仍然继续生成安装包？安装后会改成由本程序打开。"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+
+    ui->logView->clear();
+    progressBar->setValue(5);
+
+    if (!prepareStage1(error)) {
+        progressBar->setValue(0);
+        showWarning(this, cannotBuildTitle, error);
+        return;
+    }
+
+    ui->logView->appendPlainText(QStringLiteral("Orvane：%1").arg(findRuntimeDist()));
+    ui->logView->appendPlainText(QStringLiteral("编译器：%1").arg(ui->editIscc->text()));
+    ui->logView->appendPlainText(QStringLiteral("阶段 1/2：编译静默安装内核…\n"));
+
+    ui->btnBuild->setEnabled(false);
+    statusBar()->showMessage(QStringLiteral("正在编译安装内核…"));
+    progressBar->setValue(15);
+
+    startIscc(payloadScriptPath, 1);
+}
+
+bool ksTool::prepareStage1(QString &error)
+{
+    buildAppName = ui->editAppName->text().trimmed();
+    buildVersion = ui->editVersion->text().trimmed();
+    buildPublisher = ui->editPublisher->text().trimmed();
+    buildDefaultDir = ui->editDefaultDir->text().trimmed();
+    buildIcon = ui->editIcon->text().trimmed();
+    buildLicense = ui->editLicense->text().trimmed();
+    uiImagePath = ui->editUiImage->text().trimmed();
+    buildOutputName = withoutExeSuffix(ui->editOutputName->text().trimmed());
+    buildOutputDir = ui->editOutputDir->text().trimmed();
+
+    const QString workspace = buildWorkspace();
+    QDir(workspace).removeRecursively();
+    QDir().mkpath(workspace);
+    QDir().mkpath(buildOutputDir);
+
+    const QString messagesPath = workspace + QLatin1Char('/') + messagesFileName;
+    QFile messages(messagesPath);
+    if (!messages.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("无法写入语言文件：%1").arg(messagesPath);
+        return false;
+    }
+    messages.write("\xEF\xBB\xBF");
+    QByteArray content;
+    if (!readMessagesFile(content)) {
+        error = QStringLiteral("缺少语言资源 ChineseSimplified.isl");
+        return false;
+    }
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    messages.write(content);
+    messages.close();
+
+    PayloadScriptInput input;
+    input.appName = buildAppName;
+    input.version = buildVersion;
+    input.publisher = buildPublisher;
+    input.defaultDir = buildDefaultDir;
+    input.setupIcon = buildIcon;
+    input.mainExe = QDir::toNativeSeparators(ui->comboMainExe->currentText().trimmed());
+    input.sourceDir = ui->editSourceDir->text().trimmed();
+    input.compileDir = workspace;
+    input.outputBaseName = QStringLiteral("payload_Setup");
+    input.appId = appIdFor(buildAppName);
+    QString assocError;
+    input.assocs = collectFileAssocs(assocError);
+    if (!assocError.isEmpty()) {
+        error = assocError;
+        return false;
+    }
+
+    payloadScriptPath = workspace + QStringLiteral("/setup_silent.iss");
+    if (!writeUtf8WithBom(payloadScriptPath, buildPayloadScript(input).toUtf8(), error))
+        return false;
+
+    payloadExePath = workspace + QStringLiteral("/payload_Setup.exe");
+    finalInstallerPath = buildOutputDir + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
+    builtInstallerPath = workspace + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
+    return true;
+}
+
+bool ksTool::startIscc(const QString &scriptPath, int stage)
+{
+    buildStage = stage;
+    buildProcess->setWorkingDirectory(buildWorkspace());
+    startHostProgram(*buildProcess, ui->editIscc->text(), {scriptPath}, QIODevice::ReadWrite);
+    if (!buildProcess->waitForStarted(5000)) {
+        failBuild(QStringLiteral("启动 ISCC 失败：%1").arg(buildProcess->errorString()));
+        return false;
+    }
+    return true;
+}
+
+void ksTool::onProcessReadyRead()
+{
+    const QString text = QString::fromLocal8Bit(buildProcess->readAll()).trimmed();
+    if (text.isEmpty())
+        return;
+    ui->logView->appendPlainText(text);
+    updateProgressFromLog(text);
+}
+
+void ksTool::raiseProgress(int floor)
+{
+    progressBar->setValue(qBound(0, qMax(progressBar->value(), floor), 100));
+}
+
+void ksTool::updateProgressFromLog(const QString &text)
+{
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("compiling")) || text.contains(QStringLiteral("编译")))
+        raiseProgress(buildStage == 1 ? 25 : 70);
+    if (lower.contains(QLatin1String("successful")) || text.contains(QStringLiteral("成功")))
+        raiseProgress(buildStage == 1 ? 45 : 90);
+}
+
+void ksTool::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        // The compiler's last error line says what went wrong; earlier ones are often followups.
+        QString detail = QStringLiteral("请查看编译日志中的 Error 行。");
+        const QStringList lines = ui->logView->toPlainText().split(QLatin1Char('\n'));
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            const QString trimmed = line->trimmed();
+            if (trimmed.contains(QLatin1String("Error"), Qt::CaseInsensitive) ||
+                trimmed.contains(QStringLiteral("错误"))) {
+                detail = trimmed;
+                break;
+            }
+        }
+        failBuild(QStringLiteral("Inno Setup 编译失败。\n\n%1").arg(detail));
+        return;
+    }
+
+    if (buildStage == 1) {
+        if (!QFileInfo::exists(payloadExePath)) {
+            failBuild(QStringLiteral("未生成 payload_Setup.exe"));
+            return;
+        }
+        progressBar->setValue(50);
+        ui->logView->appendPlainText(QStringLiteral("\n阶段 2/2：准备安装界面并编译外壳…\n"));
+        statusBar()->showMessage(QStringLiteral("正在打包安装界面…"));
+
+        QString error;
+        if (!stageInstallUi(error) || !writeOuterScript(error)) {
+            failBuild(error);
+            return;
+        }
+        progressBar->setValue(60);
+        startIscc(outerScriptPath, 2);
+    } else if (buildStage == 2) {
+        finishBuildSuccess();
+    } else {
+        buildStage = 0;
+        ui->btnBuild->setEnabled(true);
+    }
+}
+
+bool ksTool::stageInstallUi(QString &error)
+{
+    uiStageDir = buildWorkspace() + QStringLiteral("/ui_stage");
+
+    StagingInput input;
+    input.runtimeDir = findRuntimeDist();
+    input.stageDir = uiStageDir;
+    input.payloadExe = payloadExePath;
+    input.appName = buildAppName;
+    input.version = buildVersion;
+    input.publisher = buildPublisher;
+    input.defaultDir = buildDefaultDir;
+    input.license = buildLicense;
+    input.homePicture = uiImagePath;
+    input.mainExe = ui->comboMainExe->currentText().trimmed();
+    input.skin = currentId(skinCombo, QStringLiteral("snow"));
+    input.layout = currentId(layoutCombo, QStringLiteral("classic"));
+    if (slideStrip)
+        input.slides = slideStrip->slidePaths();
+    return ::stageInstallUi(input, error);
+}
+
+bool ksTool::writeOuterScript(QString &error)
+{
+    const QString workspace = buildWorkspace();
+    OuterScriptInput input;
+    input.appName = buildAppName;
+    input.version = buildVersion;
+    input.publisher = buildPublisher;
+    input.outputBaseName = buildOutputName;
+    input.setupIcon = buildIcon;
+    input.compileDir = workspace;
+    input.stagingDir = uiStageDir;
+
+    outerScriptPath = workspace + QStringLiteral("/setup_outer.iss");
+    if (!writeUtf8WithBom(outerScriptPath, buildOuterScript(input).toUtf8(), error))
+        return false;
+
+    builtInstallerPath = workspace + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
+    QFile::remove(builtInstallerPath);
+    return true;
+}
+
+void ksTool::finishBuildSuccess()
+{
+    buildStage = 0;
+    ui->btnBuild->setEnabled(true);
+    progressBar->setValue(100);
+
+    QString error;
+    if (!copyFinalInstaller(error)) {
+        failBuild(error);
+        return;
+    }
+    QDir(buildWorkspace()).removeRecursively();
+
+    ui->logView->appendPlainText(QStringLiteral("\n编译成功！"));
+    ui->logView->appendPlainText(QStringLiteral("安装包：%1").arg(QDir::toNativeSeparators(finalInstallerPath)));
+    statusBar()->showMessage(QStringLiteral("生成成功"));
+
+    const auto answer = askQuestion(this, QStringLiteral("生成成功"),
+                                    QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(finalInstallerPath),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        onOpenOutput();
+}
+
+bool ksTool::copyFinalInstaller(QString &error)
+{
+    if (!QFileInfo::exists(builtInstallerPath)) {
+        error = QStringLiteral("最终安装包不存在：%1").arg(builtInstallerPath);
+        return false;
+    }
+    QDir().mkpath(QFileInfo(finalInstallerPath).absolutePath());
+    if (QFileInfo::exists(finalInstallerPath) && !QFile::remove(finalInstallerPath)) {
+        error = QStringLiteral("无法覆盖已有安装包：\n%1").arg(finalInstallerPath);
+        return false;
+    }
+    if (!QFile::copy(builtInstallerPath, finalInstallerPath)) {
+        error = QStringLiteral("复制安装包失败。");
+        return false;
+    }
+    return true;
+}
+
+void ksTool::failBuild(const QString &message)
+{
+    buildStage = 0;
+    ui->btnBuild->setEnabled(true);
+    progressBar->setValue(0);
+    ui->logView->appendPlainText(QStringLiteral("\n%1").arg(message));
+    statusBar()->showMessage(QStringLiteral("生成失败"));
+    showWarning(this, QStringLiteral("生成失败"), message);
+}
+
+void ksTool::onOpenOutput()
+{
+    const QString dir = ui->editOutputDir->text().trimmed();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("输出目录无效。"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+}
