@@ -13,38 +13,9 @@
 #include <QtEndian>
 
 #include "build/discovery.h"
+#include "platform/host.h"
 
 namespace {
-
-constexpr qint64 copyBlockSize = 256 * 1024;
-
-// A plain read/write copy. QFile::copy is not used because it syncs every file to disk before
-// renaming it into place, which makes a runtime tree of a few thousand files take ten times as
-// long as cp; the staged tree is rebuilt on every build, so durability buys nothing here. The
-// copy is bounded by the size seen at open, which saves a read per file; a file that shrinks
-// meanwhile ends early.
-bool copyFileContents(const QString &source, const QString &target, QByteArray &buffer)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    if (buffer.size() < copyBlockSize)
-        buffer.resize(copyBlockSize);
-    for (qint64 left = in.size(); left > 0;) {
-        const qint64 got = in.read(buffer.data(), qMin<qint64>(left, buffer.size()));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (out.write(buffer.constData(), got) != got)
-            return false;
-        left -= got;
-    }
-    return true;
-}
 
 // Staged names are fixed, so an older file of that name (or a link planted under it) is removed
 // first rather than written through; a file that already is the target stays (removing it would
@@ -53,12 +24,14 @@ bool replaceFile(const QString &source, const QString &target)
 {
     if (QFileInfo(source) == QFileInfo(target))
         return QFileInfo(source).isFile();
-    QByteArray buffer;
     QFile::remove(target);
-    return copyFileContents(source, target, buffer);
+    return copyFileData(source, target);
 }
 
-bool copyTree(const QString &source, const QString &target, QByteArray &buffer, QString &error)
+// QFile::copy is not used: it writes a temporary file, syncs it to disk and renames it, which
+// makes a runtime tree of a few thousand files take ten times as long as cp; the staged tree is
+// rebuilt on every build, so durability buys nothing here.
+bool copyTree(const QString &source, const QString &target, QString &error)
 {
     if (!QFileInfo(source).isDir()) {
         error = QStringLiteral("源目录不存在：%1").arg(source);
@@ -77,13 +50,13 @@ bool copyTree(const QString &source, const QString &target, QByteArray &buffer, 
         const QFileInfo entry = entries.fileInfo();
         const QString targetPath = target + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (!copyTree(entry.filePath(), targetPath, buffer, error))
+            if (!copyTree(entry.filePath(), targetPath, error))
                 return false;
             continue;
         }
         if (targetWasThere)
             QFile::remove(targetPath);
-        if (!copyFileContents(entry.filePath(), targetPath, buffer)) {
+        if (!copyFileData(entry.filePath(), targetPath)) {
             error = QStringLiteral("复制失败：%1").arg(entry.absoluteFilePath());
             return false;
         }
@@ -193,8 +166,7 @@ QString decodeLicenceText(const QByteArray &bytes)
 
 bool copyDirRecursive(const QString &source, const QString &target, QString &error)
 {
-    QByteArray buffer;
-    return copyTree(source, target, buffer, error);
+    return copyTree(source, target, error);
 }
 
 bool copyLicense(const QString &licensePath, const QString &targetDir, QString &stagedName, QString &error)

@@ -39,3 +39,8 @@ void startHostProgram(QProcess &process, const QString &program, const QStringLi
 // Starts a program detached the host's way; an empty workDir leaves the working directory alone.
 bool startHostProgramDetached(const QString &program, const QStringList &arguments,
                               const QString &workDir = QString());
+
+// Copies one file's contents to target (created or truncated) the fastest way the host has: an
+// in-kernel copy where the file systems allow it. No temporary file, no sync: staged copies are
+// rebuilt on every build. False when either file cannot be opened or a write fails.
+bool copyFileData(const QString &source, const QString &target);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <windows.h>
+
 QString compilerPath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -34,4 +36,10 @@ bool startHostProgramDetached(const QString &program, const QStringList &argumen
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     return process.startDetached();
+}
+
+bool copyFileData(const QString &source, const QString &target)
+{
+    return CopyFileW(reinterpret_cast<const wchar_t *>(source.utf16()), reinterpret_cast<const wchar_t *>(target.utf16()),
+                     FALSE) != 0;
 }

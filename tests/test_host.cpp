@@ -36,6 +36,9 @@ private slots:
     void windowsProgramsRunThroughWine();
     void otherProgramsRunDirectly();
     void privateTempRootInsideSharedTemp();
+    void fileDataIsCopiedExactly_data();
+    void fileDataIsCopiedExactly();
+    void fileCopyFailures();
 
 private:
     QTemporaryDir dir;
@@ -124,6 +127,40 @@ void HostTest::privateTempRootInsideSharedTemp()
     QVERIFY(QDir(elsewhere).isEmpty());
 
     qputenv("TMPDIR", savedTmp);
+}
+
+void HostTest::fileDataIsCopiedExactly_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("small") << 17;
+    QTest::newRow("several blocks, not a multiple") << 3 * 256 * 1024 + 5;
+}
+
+void HostTest::fileDataIsCopiedExactly()
+{
+    QFETCH(int, size);
+    QByteArray content(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        content[i] = char((i * 131) ^ (i >> 8));
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QString target = dir.filePath(QStringLiteral("目标 文件.bin"));
+    writeFile(source, content);
+    writeFile(target, QByteArray(size + 1000, 'x')); // a longer old file is replaced whole
+    QVERIFY(copyFileData(source, target));
+    QFile copied(target);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), content);
+}
+
+void HostTest::fileCopyFailures()
+{
+    const QString source = dir.filePath(QStringLiteral("exists.bin"));
+    writeFile(source, "data");
+    QVERIFY(!copyFileData(dir.filePath(QStringLiteral("missing.bin")), dir.filePath(QStringLiteral("out.bin"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out.bin"))));
+    QVERIFY(!copyFileData(source, dir.filePath(QStringLiteral("no/such/dir/out.bin"))));
+    QVERIFY(!copyFileData(source, dir.path())); // a directory is no target
 }
 
 QTEST_MAIN(HostTest)
