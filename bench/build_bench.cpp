@@ -178,6 +178,7 @@ void benchBuild(const QString &tree, const QString &work)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures appear as they are measured
     qputenv("QT_QPA_PLATFORM", "offscreen");
     registerKestrumResources();
     QApplication app(argc, argv);

@@ -7,29 +7,12 @@
 
 #include <windows.h>
 
+#include "winfiles.h"
+
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-std::wstring ownDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-bool exists(const std::wstring &path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void appendLine(const std::wstring &path, const std::wstring &line) {
     const std::wstring text = line + L"\n";
@@ -62,10 +45,10 @@ int exitCodeFrom(const std::wstring &path) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const std::wstring dir = ownDirectory();
+    const std::wstring dir = wintest::ownDirectory();
     appendLine(dir + L"\\payload_args.txt", GetCommandLineW());
-    if (exists(dir + L"\\payload_hold.txt")) {
-        for (int waited = 0; waited < 120000 && !exists(dir + L"\\payload_release.txt"); waited += 50)
+    if (wintest::fileExists(dir + L"\\payload_hold.txt")) {
+        for (int waited = 0; waited < 120000 && !wintest::fileExists(dir + L"\\payload_release.txt"); waited += 50)
             Sleep(50);
     }
     return exitCodeFrom(dir + L"\\payload_exit.txt");

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include "winfiles.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -202,25 +204,6 @@ void checkParseArguments() {
 // ------------------------------------------------------------------------------------------
 // Files
 
-std::wstring ownDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-bool exists(const std::wstring &path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool writeFile(const std::wstring &path, const std::string &bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -317,7 +300,7 @@ std::wstring stage(const StageSpec &spec) {
     if (!spec.json.empty())
         CHECK(writeFile(dir + L"\\setup.json", spec.json));
     if (spec.payload) {
-        CHECK(CopyFileW((ownDirectory() + L"\\orvane_fake_payload.exe").c_str(), (dir + L"\\payload_Setup.exe").c_str(),
+        CHECK(CopyFileW((wintest::ownDirectory() + L"\\orvane_fake_payload.exe").c_str(), (dir + L"\\payload_Setup.exe").c_str(),
                         FALSE));
         if (spec.payloadExit != 0)
             CHECK(writeFile(dir + L"\\payload_exit.txt", std::to_string(spec.payloadExit)));
@@ -368,7 +351,7 @@ struct Run {
 
 Run startOrvane(const std::vector<std::wstring> &arguments, const std::wstring &workDir, bool autoInstall) {
     Run run;
-    const std::wstring exe = ownDirectory() + L"\\Orvane.exe";
+    const std::wstring exe = wintest::ownDirectory() + L"\\Orvane.exe";
     std::wstring commandLine = L"\"" + exe + L"\"";
     for (const std::wstring &argument : arguments)
         commandLine += L" \"" + argument + L"\"";
@@ -612,7 +595,7 @@ void checkInstallFromWindow() {
                      reinterpret_cast<LPARAM>(GetDlgItem(window, kIdInstallButton)));
 
         // While the payload runs, nothing can start it again and the window does not close.
-        CHECK(waitUntil([&] { return exists(dir + L"\\payload_args.txt"); }));
+        CHECK(waitUntil([&] { return wintest::fileExists(dir + L"\\payload_args.txt"); }));
         waitForResult(window, L"正在安装");
         CHECK(!controlEnabled(window, kIdInstallButton));
         CHECK(!controlEnabled(window, kIdInstallDir));
@@ -680,7 +663,7 @@ int main() {
     checkPayloadParameters();
     checkParseArguments();
 
-    if (!CHECK(exists(ownDirectory() + L"\\Orvane.exe") && exists(ownDirectory() + L"\\orvane_fake_payload.exe")))
+    if (!CHECK(wintest::fileExists(wintest::ownDirectory() + L"\\Orvane.exe") && wintest::fileExists(wintest::ownDirectory() + L"\\orvane_fake_payload.exe")))
         return wintest::finish();
     checkAutomaticMode();
     checkPreviewWindow();

@@ -5,6 +5,7 @@
 // `win32_smoke --selftest-failure` instead makes one deliberately false check, so the test suite
 // can prove that a failing check really turns into a failing exit status.
 
+#include "winfiles.h"
 #include "wintest.h"
 
 #include <windows.h>
@@ -62,22 +63,8 @@ void checkUtf8Utf16RoundTrip() {
     CHECK(GetLastError() == ERROR_NO_UNICODE_TRANSLATION);
 }
 
-std::wstring ownModulePath() {
-    std::wstring path(16, L'\0'); // deliberately short: the loop below must grow it
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 void checkModuleFileName() {
-    const std::wstring path = ownModulePath();
+    const std::wstring path = wintest::ownModulePath();
     CHECK(path.size() > 4);
     if (path.size() <= 4)
         return;
