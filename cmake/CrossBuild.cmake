@@ -96,10 +96,9 @@ set(KESTRUM_WINE_TEST_ENVIRONMENT
 # tests start and nothing of this step is left running.
 #
 # The tests do not share a long-lived wine server on purpose: wine's helper processes (services,
-# devices, the desktop window of GUI programs) are children of whichever test started them and
-# keep that test's output open, which CTest waits for; with the server's default linger of a few
-# seconds they are gone soon after each test, and a GUI test never inherits helpers that were
-# bound to another test's X display.
+# devices, the desktop window of GUI programs) are children of whichever test started them, keep
+# that test's output open and stay bound to its X display. So each test runs alone in the prefix
+# and waits for the server to end (tests/wine/session.sh).
 #
 # A prefix made while 32-bit programs could not run (before scripts/setup registered the
 # emulator) has an empty syswow64, and every 32-bit program then fails with "could not load

@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
+#include "support/testsupport.h"
 #include "ui/kstool.h"
 
 namespace {
@@ -59,12 +60,6 @@ public slots:
 QString workspacePath()
 {
     return privateTempRoot() + QStringLiteral("/Kestrum_build");
-}
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -125,16 +120,12 @@ void BuildTest::initTestCase()
     const QString dist = runtimeCwd + QStringLiteral("/orvane/dist");
     QVERIFY(QDir().mkpath(dist + QStringLiteral("/plugins")));
     for (const QString &name : {QStringLiteral("Orvane.exe"), QStringLiteral("README.txt"),
-                                QStringLiteral("plugins/qwindows.dll")}) {
-        QFile file(dist + QLatin1Char('/') + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("MZ");
-    }
+                                QStringLiteral("plugins/qwindows.dll")})
+        writeTestFile(dist + QLatin1Char('/') + name, "MZ");
 
     appDir = root.filePath(QStringLiteral("app"));
     QVERIFY(QDir().mkpath(appDir));
-    QFile exe(appDir + QStringLiteral("/demo.exe"));
-    QVERIFY(exe.open(QIODevice::WriteOnly));
+    writeTestFile(appDir + QStringLiteral("/demo.exe"), QByteArray());
 
     compiler = root.filePath(QStringLiteral("fake_iscc.sh"));
     QFile script(compiler);
@@ -193,13 +184,13 @@ void BuildTest::clickBuildAndWait()
 
 QStringList BuildTest::recordedRuns() const
 {
-    return readAll(record).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression("^run\\|"));
+    return QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression("^run\\|"));
 }
 
 QStringList BuildTest::recordedStaging() const
 {
     QStringList staged;
-    for (const QString &line : readAll(record).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (line.startsWith(QLatin1String("staged|./")))
             staged << line.mid(9);
     return staged;
@@ -237,7 +228,7 @@ void BuildTest::successfulBuildRunsBothStages()
     QCOMPARE(recordedStaging(), (QStringList{QStringLiteral("Orvane.exe"), QStringLiteral("payload_Setup.exe"),
                                              QStringLiteral("plugins/qwindows.dll"), QStringLiteral("setup.json")}));
 
-    QCOMPARE(readAll(finalPath), QStringLiteral("MZ-") + QFileInfo(installerName).completeBaseName());
+    QCOMPARE(QString::fromUtf8(readTestFile(finalPath)), QStringLiteral("MZ-") + QFileInfo(installerName).completeBaseName());
     QVERIFY2(!QFileInfo::exists(workspace), "the workspace is removed after a successful build");
 
     const QStringList log = logText().split(QLatin1Char('\n'));

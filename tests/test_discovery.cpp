@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "build/discovery.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -23,21 +24,12 @@ void create(const QString &root, const QString &rel)
         QVERIFY(QDir().mkpath(path));
         return;
     }
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
+    writeTestFile(path, "x");
 }
 
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -283,7 +275,7 @@ void DiscoveryTest::writeUtf8WithBom()
     QString error;
     QVERIFY(::writeUtf8WithBom(path, content, error));
     QCOMPARE(error, QString());
-    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + content);
+    QCOMPARE(readTestFile(path), QByteArray("\xEF\xBB\xBF") + content);
 }
 
 void DiscoveryTest::writeUtf8WithBomTruncates()
@@ -292,7 +284,7 @@ void DiscoveryTest::writeUtf8WithBomTruncates()
     QString error;
     QVERIFY(::writeUtf8WithBom(path, QByteArray(4096, 'a'), error));
     QVERIFY(::writeUtf8WithBom(path, "b", error));
-    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
+    QCOMPARE(readTestFile(path), QByteArray("\xEF\xBB\xBF"
                                        "b"));
 }
 

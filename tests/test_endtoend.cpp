@@ -21,6 +21,7 @@
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
+#include "support/testsupport.h"
 #include "ui/kstool.h"
 
 namespace {
@@ -33,14 +34,6 @@ struct FixtureAssoc {
     QString ext;
     QString iconPath;
 };
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QImage sampleImage(int w, int h, QColor colour)
 {
@@ -186,9 +179,9 @@ void EndToEndTest::cleanupTestCase()
 void EndToEndTest::makeFixture()
 {
     appDir = work.filePath(QStringLiteral("绿色 版/") + appName);
-    writeFile(appDir + QStringLiteral("/demo.exe"), "MZ demo");
-    writeFile(appDir + QStringLiteral("/data/readme.txt"), "read me");
-    writeFile(appDir + QStringLiteral("/data/深层 目录/值.bin"), QByteArray(4096, '\x5a'));
+    writeTestFile(appDir + QStringLiteral("/demo.exe"), "MZ demo");
+    writeTestFile(appDir + QStringLiteral("/data/readme.txt"), "read me");
+    writeTestFile(appDir + QStringLiteral("/data/深层 目录/值.bin"), QByteArray(4096, '\x5a'));
 
     const QString extras = work.filePath(QStringLiteral("extras"));
     iconPath = extras + QStringLiteral("/setup.ico");
@@ -196,7 +189,7 @@ void EndToEndTest::makeFixture()
     QVERIFY(sampleImage(32, 32, QColor(79, 70, 229)).save(iconPath, "ICO"));
 
     licensePath = extras + QStringLiteral("/licence/license.html");
-    writeFile(licensePath, "<html><body><h1>许可协议</h1><img src=\"img/logo.png\"></body></html>");
+    writeTestFile(licensePath, "<html><body><h1>许可协议</h1><img src=\"img/logo.png\"></body></html>");
     QVERIFY(QDir().mkpath(extras + QStringLiteral("/licence/img")));
     QVERIFY(sampleImage(64, 32, Qt::darkCyan).save(extras + QStringLiteral("/licence/img/logo.png"), "PNG"));
 

@@ -9,15 +9,9 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "support/testsupport.h"
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 mode_t modeOf(const QString &path)
 {
@@ -67,7 +61,7 @@ void HostTest::compilerPaths()
 void HostTest::windowsProgramsRunThroughWine()
 {
     const QString program = dir.filePath(QStringLiteral("ISCC.exe"));
-    writeFile(program, QByteArray("MZ\x90\x00", 4));
+    writeTestFile(program, QByteArray("MZ\x90\x00", 4));
     const ProgramLaunch launch = hostLaunch(program, {QStringLiteral("/tmp/w/setup_silent.iss"), QStringLiteral("--base"),
                                                       QStringLiteral("relative/x")});
     QVERIFY(launch.throughWine);
@@ -80,7 +74,7 @@ void HostTest::windowsProgramsRunThroughWine()
 void HostTest::otherProgramsRunDirectly()
 {
     const QString script = dir.filePath(QStringLiteral("fake_iscc.sh"));
-    writeFile(script, "#!/bin/sh\n");
+    writeTestFile(script, "#!/bin/sh\n");
     const QString missing = dir.filePath(QStringLiteral("missing.exe"));
     for (const QString &program : {script, missing}) {
         const ProgramLaunch launch = hostLaunch(program, {QStringLiteral("/tmp/a.iss")});
@@ -145,8 +139,8 @@ void HostTest::fileDataIsCopiedExactly()
         content[i] = char((i * 131) ^ (i >> 8));
     const QString source = dir.filePath(QStringLiteral("source.bin"));
     const QString target = dir.filePath(QStringLiteral("目标 文件.bin"));
-    writeFile(source, content);
-    writeFile(target, QByteArray(size + 1000, 'x')); // a longer old file is replaced whole
+    writeTestFile(source, content);
+    writeTestFile(target, QByteArray(size + 1000, 'x')); // a longer old file is replaced whole
     QVERIFY(copyFileData(source, target));
     QFile copied(target);
     QVERIFY(copied.open(QIODevice::ReadOnly));
@@ -156,7 +150,7 @@ void HostTest::fileDataIsCopiedExactly()
 void HostTest::fileCopyFailures()
 {
     const QString source = dir.filePath(QStringLiteral("exists.bin"));
-    writeFile(source, "data");
+    writeTestFile(source, "data");
     QVERIFY(!copyFileData(dir.filePath(QStringLiteral("missing.bin")), dir.filePath(QStringLiteral("out.bin"))));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out.bin"))));
     QVERIFY(!copyFileData(source, dir.filePath(QStringLiteral("no/such/dir/out.bin"))));

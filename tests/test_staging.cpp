@@ -12,22 +12,9 @@
 #include <QtTest>
 
 #include "build/staging.h"
+#include "support/testsupport.h"
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // Everything below dir, hidden entries included, as sorted relative paths; directories end in
 // "/" so empty ones show.
@@ -48,7 +35,7 @@ QStringList tree(const QString &dir)
 QJsonObject readJson(const QString &path)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(readFile(path), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(readTestFile(path), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         qWarning() << "setup.json:" << parseError.errorString();
     return document.object();
@@ -135,30 +122,30 @@ void StagingTest::cleanup()
 void StagingTest::copyDirRecursiveCopiesTheVisibleTree()
 {
     const QString source = path("src");
-    writeFile(source + "/Orvane.exe", QByteArray(300000, 'M'));
-    writeFile(source + "/platforms/qwindows.dll", "dll");
-    writeFile(source + "/platforms/.keep", "hidden inside");
-    writeFile(source + "/.git/config", "hidden folder");
-    writeFile(source + "/.env", "hidden file");
+    writeTestFile(source + "/Orvane.exe", QByteArray(300000, 'M'));
+    writeTestFile(source + "/platforms/qwindows.dll", "dll");
+    writeTestFile(source + "/platforms/.keep", "hidden inside");
+    writeTestFile(source + "/.git/config", "hidden folder");
+    writeTestFile(source + "/.env", "hidden file");
     QVERIFY(QDir().mkpath(source + "/empty"));
     QVERIFY(QFile::link(source + "/gone", source + "/dangling"));
 
     // What the target already holds is replaced, not written into: a longer read-only file, and
     // a link that would otherwise carry the copy to a file outside the target.
     const QString target = path("deep/new/target");
-    writeFile(target + "/platforms/qwindows.dll", "an older and much longer build of the file");
+    writeTestFile(target + "/platforms/qwindows.dll", "an older and much longer build of the file");
     QVERIFY(QFile::setPermissions(target + "/platforms/qwindows.dll", QFile::ReadOwner));
-    writeFile(path("elsewhere.exe"), "someone else's file");
+    writeTestFile(path("elsewhere.exe"), "someone else's file");
     QVERIFY(QFile::link(path("elsewhere.exe"), target + "/Orvane.exe"));
 
     QString error;
     QVERIFY2(copyDirRecursive(source, target, error), qPrintable(error));
     QCOMPARE(error, QString());
     QCOMPARE(tree(target), (QStringList{"Orvane.exe", "empty/", "platforms/", "platforms/qwindows.dll"}));
-    QCOMPARE(readFile(target + "/Orvane.exe"), QByteArray(300000, 'M'));
-    QCOMPARE(readFile(target + "/platforms/qwindows.dll"), QByteArray("dll"));
+    QCOMPARE(readTestFile(target + "/Orvane.exe"), QByteArray(300000, 'M'));
+    QCOMPARE(readTestFile(target + "/platforms/qwindows.dll"), QByteArray("dll"));
     QVERIFY(!QFileInfo(target + "/Orvane.exe").isSymLink());
-    QCOMPARE(readFile(path("elsewhere.exe")), QByteArray("someone else's file"));
+    QCOMPARE(readTestFile(path("elsewhere.exe")), QByteArray("someone else's file"));
 }
 
 void StagingTest::copyDirRecursiveFailures_data()
@@ -178,9 +165,9 @@ void StagingTest::copyDirRecursiveFailures()
     QFETCH(QString, source);
     QFETCH(QString, expected);
 
-    writeFile(path("src/file.txt"), "x");
-    writeFile(path("src/sub/blocked.dll"), "x");
-    writeFile(path("target/sub/blocked.dll/inside"), "x");
+    writeTestFile(path("src/file.txt"), "x");
+    writeTestFile(path("src/sub/blocked.dll"), "x");
+    writeTestFile(path("target/sub/blocked.dll/inside"), "x");
 
     QString error;
     QVERIFY(!copyDirRecursive(path(source), path("target"), error));
@@ -225,7 +212,7 @@ void StagingTest::licenceBranchBySuffix()
     QFETCH(QString, staged);
 
     const QByteArray content = "<p>Terms</p>\n";
-    writeFile(path("in/" + name), content);
+    writeTestFile(path("in/" + name), content);
     QVERIFY(QDir().mkpath(path("stage")));
 
     QString stagedName;
@@ -235,7 +222,7 @@ void StagingTest::licenceBranchBySuffix()
     QCOMPARE(tree(path("stage")), QStringList{staged});
     // HTML is copied as is; text gains the byte order mark of the re-encoding.
     const QByteArray expected = staged == "license.html" ? content : utf8Bom + content;
-    QCOMPARE(readFile(path("stage/" + staged)), expected);
+    QCOMPARE(readTestFile(path("stage/" + staged)), expected);
 }
 
 void StagingTest::htmlLicenceResources()
@@ -255,17 +242,17 @@ void StagingTest::htmlLicenceResources()
 <a href="">empty</a>
 </body></html>
 )html";
-    writeFile(path("lic/terms.html"), html);
-    writeFile(path("lic/img/logo.png"), "logo");
-    writeFile(path("lic/img/logo2.png"), "logo2");
-    writeFile(path("lic/img/spaced.png"), "spaced");
-    writeFile(path("lic/css/site.css"), "css");
-    writeFile(path("lic/folder/sub/inside.txt"), "not referenced");
-    writeFile(path("lic/img/back.png"), "back");
+    writeTestFile(path("lic/terms.html"), html);
+    writeTestFile(path("lic/img/logo.png"), "logo");
+    writeTestFile(path("lic/img/logo2.png"), "logo2");
+    writeTestFile(path("lic/img/spaced.png"), "spaced");
+    writeTestFile(path("lic/css/site.css"), "css");
+    writeTestFile(path("lic/folder/sub/inside.txt"), "not referenced");
+    writeTestFile(path("lic/img/back.png"), "back");
     // Only a folder of that odd name would make a web address look local.
-    writeFile(path("lic/https:/example.com/img/logo.png"), "web");
-    writeFile(path("lic/unreferenced.txt"), "not referenced");
-    writeFile(path("outside.png"), "outside");
+    writeTestFile(path("lic/https:/example.com/img/logo.png"), "web");
+    writeTestFile(path("lic/unreferenced.txt"), "not referenced");
+    writeTestFile(path("outside.png"), "outside");
     QVERIFY(QDir().mkpath(path("stage")));
 
     QString staged;
@@ -274,29 +261,29 @@ void StagingTest::htmlLicenceResources()
     QCOMPARE(staged, QStringLiteral("license.html"));
     QCOMPARE(tree(path("stage")), (QStringList{"css/", "css/site.css", "img/", "img/back.png", "img/logo.png",
                                                "img/spaced.png", "license.html"}));
-    QCOMPARE(readFile(path("stage/license.html")), html);
-    QCOMPARE(readFile(path("stage/img/logo.png")), QByteArray("logo"));
-    QCOMPARE(readFile(path("stage/css/site.css")), QByteArray("css"));
+    QCOMPARE(readTestFile(path("stage/license.html")), html);
+    QCOMPARE(readTestFile(path("stage/img/logo.png")), QByteArray("logo"));
+    QCOMPARE(readTestFile(path("stage/css/site.css")), QByteArray("css"));
 }
 
 // A reference that looks local but leads out of the licence's folder through a link would carry
 // a file from anywhere on the machine into the installer.
 void StagingTest::htmlLicenceResourcesStayInsideItsFolder()
 {
-    writeFile(path("secret/key.png"), "private");
-    writeFile(path("secret/other.png"), "private too");
-    writeFile(path("lic/real.png"), "real");
+    writeTestFile(path("secret/key.png"), "private");
+    writeTestFile(path("secret/other.png"), "private too");
+    writeTestFile(path("lic/real.png"), "real");
     QVERIFY(QFile::link(path("secret"), path("lic/img")));
     QVERIFY(QFile::link(path("secret/other.png"), path("lic/link.png")));
     QVERIFY(QFile::link(path("lic/real.png"), path("lic/inner.png")));
-    writeFile(path("lic/terms.html"), R"(<img src="img/key.png"><img src="link.png"><img src="inner.png">)");
+    writeTestFile(path("lic/terms.html"), R"(<img src="img/key.png"><img src="link.png"><img src="inner.png">)");
     QVERIFY(QDir().mkpath(path("stage")));
 
     QString staged;
     QString error;
     QVERIFY2(copyLicense(path("lic/terms.html"), path("stage"), staged, error), qPrintable(error));
     QCOMPARE(tree(path("stage")), (QStringList{"inner.png", "license.html"}));
-    QCOMPARE(readFile(path("stage/inner.png")), QByteArray("real"));
+    QCOMPARE(readTestFile(path("stage/inner.png")), QByteArray("real"));
     QVERIFY(!QFileInfo(path("stage/inner.png")).isSymLink());
 }
 
@@ -304,8 +291,8 @@ void StagingTest::htmlLicenceResourcesStayInsideItsFolder()
 // linked folder still brings its own pictures.
 void StagingTest::htmlLicenceReachedThroughALink()
 {
-    writeFile(path("real/terms.html"), R"(<img src="img/logo.png">)");
-    writeFile(path("real/img/logo.png"), "logo");
+    writeTestFile(path("real/terms.html"), R"(<img src="img/logo.png">)");
+    writeTestFile(path("real/img/logo.png"), "logo");
     QVERIFY(QFile::link(path("real"), path("alias")));
     QVERIFY(QDir().mkpath(path("stage")));
 
@@ -345,7 +332,7 @@ void StagingTest::textLicenceEncodings()
     QFETCH(QByteArray, localeCodec);
     QFETCH(QString, text);
 
-    writeFile(path("in/license.txt"), bytes);
+    writeTestFile(path("in/license.txt"), bytes);
     QVERIFY(QDir().mkpath(path("stage")));
 
     QTextCodec *codec = localeCodec.isEmpty() ? nullptr : QTextCodec::codecForName(localeCodec);
@@ -354,7 +341,7 @@ void StagingTest::textLicenceEncodings()
     QString error;
     QVERIFY2(copyLicense(path("in/license.txt"), path("stage"), staged, error), qPrintable(error));
     QCOMPARE(staged, QStringLiteral("license.txt"));
-    QCOMPARE(readFile(path("stage/license.txt")), utf8Bom + text.toUtf8());
+    QCOMPARE(readTestFile(path("stage/license.txt")), utf8Bom + text.toUtf8());
 }
 
 void StagingTest::licenceFailures_data()
@@ -374,8 +361,8 @@ void StagingTest::licenceFailures()
     QFETCH(QString, target);
     QFETCH(QString, expected);
 
-    writeFile(path("in/terms.html"), "<p>x</p>");
-    writeFile(path("in/terms.txt"), "x");
+    writeTestFile(path("in/terms.html"), "<p>x</p>");
+    writeTestFile(path("in/terms.txt"), "x");
     QVERIFY(QDir().mkpath(path("in/folder.txt"))); // exists, but is no file that can be read
     QVERIFY(QDir().mkpath(path("stage")));
 
@@ -406,13 +393,13 @@ void StagingTest::stagedPictureSuffix()
 
 StagingInput StagingTest::baseInput()
 {
-    writeFile(path("runtime/Orvane.exe"), "MZ runtime");
-    writeFile(path("runtime/README.txt"), "notes for the runtime's developers");
-    writeFile(path("runtime/lib/README.txt"), "nested notes stay");
-    writeFile(path("runtime/lib/core.dll"), "dll");
-    writeFile(path("runtime/.hidden"), "not staged");
-    writeFile(path("runtime/.cache/blob"), "not staged");
-    writeFile(path("ws/payload_Setup.exe"), "MZ payload");
+    writeTestFile(path("runtime/Orvane.exe"), "MZ runtime");
+    writeTestFile(path("runtime/README.txt"), "notes for the runtime's developers");
+    writeTestFile(path("runtime/lib/README.txt"), "nested notes stay");
+    writeTestFile(path("runtime/lib/core.dll"), "dll");
+    writeTestFile(path("runtime/.hidden"), "not staged");
+    writeTestFile(path("runtime/.cache/blob"), "not staged");
+    writeTestFile(path("ws/payload_Setup.exe"), "MZ payload");
 
     StagingInput input;
     input.runtimeDir = path("runtime");
@@ -431,27 +418,27 @@ StagingInput StagingTest::baseInput()
 void StagingTest::stagesEverything()
 {
     StagingInput input = baseInput();
-    writeFile(path("pics/license.txt"), "Terms");
-    writeFile(path("pics/home.png"), "home");
-    writeFile(path("pics/a.png"), "a");
-    writeFile(path("pics/b.JPEG"), "b");
+    writeTestFile(path("pics/license.txt"), "Terms");
+    writeTestFile(path("pics/home.png"), "home");
+    writeTestFile(path("pics/a.png"), "a");
+    writeTestFile(path("pics/b.JPEG"), "b");
     input.license = path("pics/license.txt");
     input.homePicture = path("pics/home.png");
     input.slides = QStringList{path("pics/a.png"), path("pics/b.JPEG")};
     // Left from an earlier build: the stage starts afresh.
-    writeFile(input.stageDir + "/stale.txt", "old");
+    writeTestFile(input.stageDir + "/stale.txt", "old");
 
     QString error;
     QVERIFY2(stageInstallUi(input, error), qPrintable(error));
     QCOMPARE(tree(input.stageDir),
              (QStringList{"Orvane.exe", "install_home.png", "install_slide_0.png", "install_slide_1.jpeg", "lib/",
                           "lib/README.txt", "lib/core.dll", "license.txt", "payload_Setup.exe", "setup.json"}));
-    QCOMPARE(readFile(input.stageDir + "/payload_Setup.exe"), QByteArray("MZ payload"));
-    QCOMPARE(readFile(input.stageDir + "/Orvane.exe"), QByteArray("MZ runtime"));
-    QCOMPARE(readFile(input.stageDir + "/install_slide_1.jpeg"), QByteArray("b"));
-    QCOMPARE(readFile(input.stageDir + "/license.txt"), utf8Bom + "Terms");
+    QCOMPARE(readTestFile(input.stageDir + "/payload_Setup.exe"), QByteArray("MZ payload"));
+    QCOMPARE(readTestFile(input.stageDir + "/Orvane.exe"), QByteArray("MZ runtime"));
+    QCOMPARE(readTestFile(input.stageDir + "/install_slide_1.jpeg"), QByteArray("b"));
+    QCOMPARE(readTestFile(input.stageDir + "/license.txt"), utf8Bom + "Terms");
 
-    const QByteArray raw = readFile(input.stageDir + "/setup.json");
+    const QByteArray raw = readTestFile(input.stageDir + "/setup.json");
     QVERIFY2(!raw.startsWith(utf8Bom), "setup.json carries no byte order mark");
     QVERIFY2(raw.contains("\n    \"appName\""), raw.constData());
     const QJsonObject expected{{"appName", QStringLiteral("演示工具")},
@@ -497,7 +484,7 @@ void StagingTest::pictures()
     const auto picture = [this](const QString &name) {
         if (name == "-")
             return path("pics/vanished.png");
-        writeFile(path("pics/" + name), name.toUtf8());
+        writeTestFile(path("pics/" + name), name.toUtf8());
         return path("pics/" + name);
     };
     StagingInput input = baseInput();
@@ -520,7 +507,7 @@ void StagingTest::pictures()
     expected.sort();
     QCOMPARE(staged, expected);
     if (!installImage.isEmpty())
-        QCOMPARE(readFile(input.stageDir + "/" + installImage), home.toUtf8());
+        QCOMPARE(readTestFile(input.stageDir + "/" + installImage), home.toUtf8());
 }
 
 void StagingTest::defaultsWithoutLicenceAndVersion()
@@ -567,7 +554,7 @@ void StagingTest::stagingFailures()
     QFETCH(QString, kept);
 
     StagingInput input = baseInput();
-    writeFile(path("pics/good.png"), "good");
+    writeTestFile(path("pics/good.png"), "good");
     input.slides << path("pics/good.png");
     // Directories where files are expected: they exist, but no copy can read them.
     for (const char *name : {"bad/license.txt", "bad/home.png", "bad/slide.png"})

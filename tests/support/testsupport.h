@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QComboBox;
@@ -17,3 +18,9 @@ QWidget *resolveWidget(const QObject *root, const QString &ref);
 // The combo box below root whose first item has the given text (the skin and layout choosers
 // carry no object names).
 QComboBox *comboWithFirstItem(const QObject *root, const QString &text);
+
+// Writes bytes to path, creating the missing directories; a failure fails the running test.
+void writeTestFile(const QString &path, const QByteArray &bytes);
+
+// A file's bytes, or "<unreadable>" when it cannot be opened.
+QByteArray readTestFile(const QString &path);
