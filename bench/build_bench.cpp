@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "build/staging.h"
+#include "pipeline/staging.h"
 #include "resources/resources.h"
 #include "ui/dialogs.h"
 #include "ui/kstool.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "build/discovery.h"
+#include "pipeline/discovery.h"
 #include "support/testsupport.h"
 
 namespace {

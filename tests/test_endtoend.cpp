@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "build/innoscript.h"
+#include "pipeline/innoscript.h"
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "build/innoscript.h"
-#include "build/outerscript.h"
-#include "build/payloadscript.h"
+#include "pipeline/innoscript.h"
+#include "pipeline/outerscript.h"
+#include "pipeline/payloadscript.h"
 #include "platform/host.h"
 
 Q_DECLARE_METATYPE(FileAssocList)

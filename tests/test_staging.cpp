@@ -11,7 +11,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include "build/staging.h"
+#include "pipeline/staging.h"
 #include "support/testsupport.h"
 
 namespace {

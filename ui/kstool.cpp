@@ -18,7 +18,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "build/discovery.h"
+#include "pipeline/discovery.h"
 #include "buildconstants.h"
 #include "ui/dialogs.h"
 #include "ui/formrows.h"

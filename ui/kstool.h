@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QProcess>
 
-#include "build/fileassoc.h"
+#include "pipeline/fileassoc.h"
 
 class QComboBox;
 class QNetworkAccessManager;
@@ -17,7 +17,7 @@ class ksTool;
 }
 
 // The one main window: the packaging form, its choosers and previews, and the objects a build
-// and an update work with. Slots read the form, call the logic in build/ and update/, and put
+// and an update work with. Slots read the form, call the logic in pipeline/ and update/, and put
 // the results back into widgets.
 class ksTool : public QMainWindow {
     Q_OBJECT

@@ -18,12 +18,12 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "build/discovery.h"
-#include "build/innoscript.h"
-#include "build/outerscript.h"
-#include "build/payloadscript.h"
-#include "build/scriptsafety.h"
-#include "build/staging.h"
+#include "pipeline/discovery.h"
+#include "pipeline/innoscript.h"
+#include "pipeline/outerscript.h"
+#include "pipeline/payloadscript.h"
+#include "pipeline/scriptsafety.h"
+#include "pipeline/staging.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
 #include "ui/slidestrip.h"

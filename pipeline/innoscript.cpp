@@ -1,4 +1,4 @@
-#include "build/innoscript.h"
+#include "pipeline/innoscript.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

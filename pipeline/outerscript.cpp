@@ -1,6 +1,6 @@
-#include "build/outerscript.h"
+#include "pipeline/outerscript.h"
 
-#include "build/innoscript.h"
+#include "pipeline/innoscript.h"
 #include "platform/host.h"
 
 namespace {

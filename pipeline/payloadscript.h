@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "build/fileassoc.h"
+#include "pipeline/fileassoc.h"
 
 // Input of the payload (inner, silent) installer script. Empty version, publisher, output base
 // name, default directory and application id get their defaults in the generator.

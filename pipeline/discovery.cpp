@@ -1,4 +1,4 @@
-#include "build/discovery.h"
+#include "pipeline/discovery.h"
 
 #include <QCoreApplication>
 #include <QDir>

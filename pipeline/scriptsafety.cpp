@@ -1,4 +1,4 @@
-#include "build/scriptsafety.h"
+#include "pipeline/scriptsafety.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "build/payloadscript.h"
+#include "pipeline/payloadscript.h"
 
 #include <QFileInfo>
 
-#include "build/innoscript.h"
+#include "pipeline/innoscript.h"
 #include "platform/host.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "build/staging.h"
+#include "pipeline/staging.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QtEndian>
 
-#include "build/discovery.h"
+#include "pipeline/discovery.h"
 #include "platform/host.h"
 
 namespace {
