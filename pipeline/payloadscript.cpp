@@ -93,6 +93,11 @@ VersionInfoCompany={#MyAppPublisher}
 )";
 
 // %1 S.
+//
+// A folder copied out of an earlier installation often still holds that installation's
+// uninstaller (unins000.exe and .dat beside the program). Packed, it would overwrite the one
+// this installer writes into {app} and uninstalling would run the stale one, so uninstaller
+// files at the top of the folder are left out ("\" anchors a pattern at the folder's top).
 const char16_t filesTemplate[] = uR"(
 [Languages]
 Name: "zh"; MessagesFile: "ChineseSimplified.isl"
@@ -102,7 +107,7 @@ Name: "desktopicon"; Description: "创建桌面快捷方式"; GroupDescription: 
 Name: "autostart"; Description: "开机自动启动"; GroupDescription: "附加选项:"; Flags: unchecked
 
 [Files]
-Source: "%1\*"; DestDir: "{app}"; Flags: ignoreversion recursesubdirs createallsubdirs
+Source: "%1\*"; DestDir: "{app}"; Excludes: "\unins???.exe,\unins???.dat,\unins???.msg"; Flags: ignoreversion recursesubdirs createallsubdirs
 )";
 
 const char16_t registryTemplate[] = uR"(
@@ -180,9 +185,7 @@ QString fromTemplate(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-} // namespace
-
-QString buildPayloadScript(const PayloadScriptInput &input)
+QString payloadScriptText(const PayloadScriptInput &input)
 {
     // Names inside the script are Windows paths: the main executable is relative to {app}.
     const QString exePath = compilerPath(input.mainExe);
@@ -243,4 +246,21 @@ QString buildPayloadScript(const PayloadScriptInput &input)
         pascalLiteral(QStringLiteral("是否立即强制关闭并继续卸载？"));
     script += fromTemplate(codeTemplate).arg(pascalLiteral(exePath), confirmText);
     return script;
+}
+
+} // namespace
+
+bool buildPayloadScript(const PayloadScriptInput &input, QString &script, QString &error)
+{
+    const QString folder = input.sourceDir.trimmed();
+    if (folder.isEmpty()) {
+        error = QStringLiteral("未填写工具文件夹，无法生成安装内核。");
+        return false;
+    }
+    if (!isFullLocalPath(folder)) {
+        error = QStringLiteral("工具文件夹必须是完整路径（从盘符或根目录开始）：%1").arg(folder);
+        return false;
+    }
+    script = payloadScriptText(input);
+    return true;
 }

@@ -22,4 +22,7 @@ struct PayloadScriptInput {
 
 // The complete text of setup_silent.iss: line-feed line ends, no byte order mark (the writer
 // adds it). Paths are written in the compiler's form (platform/host.h).
-QString buildPayloadScript(const PayloadScriptInput &input);
+//
+// Refuses (false, error set, script untouched) an application folder that is empty or not a
+// full path: the script installs "<folder>\*" recursively, and "\*" is the root of a drive.
+bool buildPayloadScript(const PayloadScriptInput &input, QString &script, QString &error);

@@ -33,3 +33,25 @@ QString firstUnsafeField(const QList<ScriptField> &fields)
             return field.label;
     return QString();
 }
+
+namespace {
+
+bool containsAnyOf(const QString &text, const QString &characters)
+{
+    for (const QChar c : text)
+        if (characters.contains(c) || c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isWindowsFileName(const QString &name)
+{
+    return !containsAnyOf(name, QStringLiteral("\\/:*?\"<>|"));
+}
+
+bool appNameFitsScripts(const QString &name)
+{
+    return !containsAnyOf(name, QStringLiteral("\\/:*?\"<>|{}"));
+}

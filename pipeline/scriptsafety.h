@@ -15,3 +15,10 @@ struct ScriptField {
 
 // The label of the first field whose value is not script-safe, or an empty string.
 QString firstUnsafeField(const QList<ScriptField> &fields);
+
+// A name Windows can give a file: none of \ / : * ? " < > | and no control character.
+bool isWindowsFileName(const QString &name);
+
+// An application name becomes folder and shortcut names and is written into the scripts, where
+// "{" and "}" start constants: a Windows file name without braces.
+bool appNameFitsScripts(const QString &name);

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTextCodec>
 #include <QUrl>
 #include <QtEndian>
 
@@ -148,8 +147,8 @@ QString decodeUtf16Le(const QByteArray &bytes)
 }
 
 // Licences come from editors of every kind: Notepad's "Unicode" (UTF-16 LE with a mark), UTF-8
-// with or without a mark, and on Chinese Windows often the ANSI code page, which is what the
-// local 8-bit encoding stands for.
+// with or without a mark, and on Chinese Windows often the ANSI code page (GBK), which the host
+// layer decodes whatever the host's own locale is.
 QString decodeLicenceText(const QByteArray &bytes)
 {
     if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
@@ -159,7 +158,7 @@ QString decodeLicenceText(const QByteArray &bytes)
     const QString utf8 = QString::fromUtf8(bytes);
     if (!utf8.contains(QChar::ReplacementCharacter))
         return utf8;
-    return QTextCodec::codecForLocale()->toUnicode(bytes);
+    return decodeLegacyText(bytes);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +17,6 @@ QString compilerPath(const QString &path);
 // How to start a program: a Windows program (its file starts with "MZ") runs through wine on
 // hosts that are not Windows, with every absolute path among its arguments in wine's drive form
 // (the compiler reads an argument that starts with "/" as a switch). Anything else runs as is.
-class QProcess;
-
 struct ProgramLaunch {
     QString program;
     QStringList arguments;
@@ -44,3 +43,39 @@ bool startHostProgramDetached(const QString &program, const QStringList &argumen
 // in-kernel copy where the file systems allow it. No temporary file, no sync: staged copies are
 // rebuilt on every build. False when either file cannot be opened or a write fails.
 bool copyFileData(const QString &source, const QString &target);
+
+// A path that names one place whatever the working directory and current drive: "/x" off
+// Windows; "C:\x" or "\\server\share" on Windows, where "\x" and "C:x" still depend on the
+// current drive or directory.
+bool isFullLocalPath(const QString &path);
+
+// How this host compares file paths: case-insensitively on Windows.
+Qt::CaseSensitivity hostPathCaseSensitivity();
+
+// Text in the legacy 8-bit encoding of the tool's audience (Chinese Windows): the local code
+// page on Windows; elsewhere GB18030 (a superset of GBK), since the local encoding of a Linux
+// host is UTF-8 and would turn such text into replacement characters.
+QString decodeLegacyText(const QByteArray &bytes);
+
+// A process for a child that may start children of its own (the compiler through wine, a
+// script standing in for it): stopHostProcess ends all of them, not just the first.
+QProcess *createHostProcess(QObject *parent);
+
+// Ends a process made by createHostProcess with everything it started and waits for it. Connect
+// nothing that must not hear its finished signal (disconnect first).
+void stopHostProcess(QProcess &process);
+
+// The Inno Setup compiler must see an application folder as Windows shows it. Wine hides files
+// whose names start with a dot, and the compiler leaves hidden files out, so off Windows the
+// compiler runs in a wine prefix of the tool's own (compilerWinePrefix), made on first use with
+// dot files shown; the user's own wine settings stay as they are. On Windows nothing is needed
+// and the prefix is empty.
+QString compilerWinePrefix();
+bool compilerNeedsPreparation(const QString &compiler);
+// Starts the one-time preparation on process; its finished signal ends it.
+void startCompilerPreparation(QProcess &process);
+// Records the preparation's result: true when it succeeded, else false with the reason.
+bool completeCompilerPreparation(int exitCode, QProcess::ExitStatus status, QString &error);
+// Starts the compiler the host's way (as startHostProgram, in the compiler's prefix).
+void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments,
+                   QIODevice::OpenMode mode = QIODevice::ReadWrite);

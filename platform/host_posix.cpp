@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextCodec>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,9 @@ QString privateTempRoot()
 void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
                       QIODevice::OpenMode mode)
 {
+    // The environment is set afresh on every start: the same process object may run a program
+    // through wine after another that was not.
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     const ProgramLaunch launch = hostLaunch(program, arguments);
     if (launch.throughWine)
         process.setProcessEnvironment(wineEnvironment());
@@ -202,4 +207,121 @@ bool copyFileData(const QString &source, const QString &target)
         return false;
 #endif
     return copyByReadWrite(in.fd, out.fd);
+}
+
+bool isFullLocalPath(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
+Qt::CaseSensitivity hostPathCaseSensitivity()
+{
+    return Qt::CaseSensitive;
+}
+
+QString decodeLegacyText(const QByteArray &bytes)
+{
+    if (QTextCodec *codec = QTextCodec::codecForName("GB18030"))
+        return codec->toUnicode(bytes);
+    return QString::fromLocal8Bit(bytes);
+}
+
+namespace {
+
+// Leads a process group of its own, so stopping it reaches whatever it started (wine's loader
+// and helpers, a shell's children) and nothing of the tool itself.
+class GroupLeaderProcess : public QProcess {
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+const QString preparedMarker = QStringLiteral("kestrum-compiler-ready");
+
+QString preparedMarkerPath()
+{
+    return compilerWinePrefix() + QLatin1Char('/') + preparedMarker;
+}
+
+} // namespace
+
+QProcess *createHostProcess(QObject *parent)
+{
+    return new GroupLeaderProcess(parent);
+}
+
+void stopHostProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+QString compilerWinePrefix()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kestrum/compiler-wine");
+}
+
+bool compilerNeedsPreparation(const QString &compiler)
+{
+    return isWindowsProgram(compiler) && !QFileInfo::exists(preparedMarkerPath());
+}
+
+void startCompilerPreparation(QProcess &process)
+{
+    // A prefix without the marker was never finished (the window closed while it was being
+    // made, say); it is made again from nothing. Removing does not follow the prefix's drive
+    // links (dosdevices/z: points at the root).
+    const QString prefix = compilerWinePrefix();
+    QDir(prefix).removeRecursively();
+    QDir().mkpath(QFileInfo(prefix).absolutePath());
+
+    QProcessEnvironment environment = wineEnvironment();
+    environment.insert(QStringLiteral("WINEPREFIX"), prefix);
+    // 64-bit, so the wine server runs natively even where 32-bit code is emulated; and no offers
+    // to download wine-mono or wine-gecko while the prefix is made.
+    environment.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("wine"),
+                  {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine"),
+                   QStringLiteral("/v"), QStringLiteral("ShowDotFiles"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+                   QStringLiteral("/d"), QStringLiteral("Y"), QStringLiteral("/f")});
+}
+
+bool completeCompilerPreparation(int exitCode, QProcess::ExitStatus status, QString &error)
+{
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        const QString reason = status == QProcess::NormalExit ? QStringLiteral("退出码 %1").arg(exitCode)
+                                                              : QStringLiteral("wine 异常结束");
+        error = QStringLiteral("无法准备编译环境（wine 前缀 %1，%2）。").arg(compilerWinePrefix(), reason);
+        return false;
+    }
+    QDir().mkpath(compilerWinePrefix());
+    QFile marker(preparedMarkerPath());
+    if (!marker.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("无法写入：%1").arg(preparedMarkerPath());
+        return false;
+    }
+    return true;
+}
+
+void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments, QIODevice::OpenMode mode)
+{
+    const ProgramLaunch launch = hostLaunch(compiler, arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (launch.throughWine) {
+        environment = wineEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), compilerWinePrefix());
+        environment.remove(QStringLiteral("WINEARCH")); // the prefix knows its own
+    }
+    process.setProcessEnvironment(environment);
+    process.start(launch.program, launch.arguments, mode);
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <windows.h>
 
@@ -42,4 +43,60 @@ bool copyFileData(const QString &source, const QString &target)
 {
     return CopyFileW(reinterpret_cast<const wchar_t *>(source.utf16()), reinterpret_cast<const wchar_t *>(target.utf16()),
                      FALSE) != 0;
+}
+
+bool isFullLocalPath(const QString &path)
+{
+    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    static const QRegularExpression uncPath(QStringLiteral("^[\\\\/]{2}[^\\\\/]+[\\\\/][^\\\\/]+"));
+    return drivePath.match(path).hasMatch() || uncPath.match(path).hasMatch();
+}
+
+Qt::CaseSensitivity hostPathCaseSensitivity()
+{
+    return Qt::CaseInsensitive;
+}
+
+QString decodeLegacyText(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
+// The compiler starts no children of its own: ending the process ends the compile.
+QProcess *createHostProcess(QObject *parent)
+{
+    return new QProcess(parent);
+}
+
+void stopHostProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+QString compilerWinePrefix()
+{
+    return QString();
+}
+
+bool compilerNeedsPreparation(const QString &)
+{
+    return false;
+}
+
+void startCompilerPreparation(QProcess &)
+{
+}
+
+bool completeCompilerPreparation(int, QProcess::ExitStatus, QString &error)
+{
+    error.clear();
+    return true;
+}
+
+void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments, QIODevice::OpenMode mode)
+{
+    process.start(compiler, arguments, mode);
 }

@@ -45,8 +45,36 @@ case "$mode" in
     chinese) echo "编译错误：第 3 行"; echo "已中止"; exit 1 ;;
     silentfail) echo "Compiling script"; exit 1 ;;
     crash) echo "Compiling script"; kill -KILL $$ ;;
+    hang) echo "Compiling script"; echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait ;;
 esac
 )sh";
+
+// Stands in for wine, found first on PATH: "reg add ..." is the one-time preparation of the
+// compiler's environment; anything else runs the stand-in compiler on the script, which comes
+// in wine's drive form.
+const char fakeWine[] = R"sh(#!/bin/sh
+printf 'wine|%s|%s\n' "$WINEPREFIX" "$1" >> "$FAKE_ISCC_RECORD"
+if [ "$1" = reg ]; then
+    case "${FAKE_WINE_PREP:-ok}" in
+        ok) echo "The operation completed successfully."; exit 0 ;;
+        fail) echo "wine: could not load kernel32.dll"; exit 1 ;;
+        hang) echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait; exit 0 ;;
+    esac
+fi
+script=$(printf '%s' "$2" | sed 's/^Z://; s#\\#/#g')
+exec "$FAKE_ISCC" "$script"
+)sh";
+
+// A process that has ended: no longer there, or a zombie nobody has reaped yet.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int afterName = line.lastIndexOf(')');
+    return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
+}
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -88,6 +116,18 @@ private slots:
     void finishedSignalWhenIdleOnlyEnablesButton();
     void openOutputDirectory();
 
+    void closingTheWindowStopsTheCompiler_data();
+    void closingTheWindowStopsTheCompiler();
+    void appNameCharactersRefused_data();
+    void appNameCharactersRefused();
+    void appNameWithApostropheAndAmpersandBuilds();
+    void folderThatIsNotFullNeverCompiles_data();
+    void folderThatIsNotFullNeverCompiles();
+    void outputProblemsRefusedBeforeCompiling_data();
+    void outputProblemsRefusedBeforeCompiling();
+    void windowsCompilerPreparedOnceInItsOwnPrefix();
+    void failedPreparationFailsTheBuildAndIsRetried();
+
 private:
     template <typename T> T *child(const char *name) const { return window->findChild<T *>(QLatin1String(name)); }
     void fillForm(const QString &outputName = QStringLiteral("Demo_Setup"));
@@ -101,7 +141,9 @@ private:
     QString appDir;
     QString outputDir;
     QString compiler;
+    QString windowsCompiler; // starts with "MZ": runs through the stand-in wine
     QString record;
+    QString pidsFile;
     DialogRecorder *dialogs = nullptr;
     ksTool *window = nullptr;
     QList<int> progress;
@@ -136,6 +178,16 @@ void BuildTest::initTestCase()
 
     record = root.filePath(QStringLiteral("record.txt"));
     qputenv("FAKE_ISCC_RECORD", QFile::encodeName(record));
+    pidsFile = root.filePath(QStringLiteral("pids.txt"));
+    qputenv("FAKE_ISCC_PIDS", QFile::encodeName(pidsFile));
+    qputenv("FAKE_ISCC", QFile::encodeName(compiler));
+
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    writeTestFile(bin + QStringLiteral("/wine"), fakeWine);
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    windowsCompiler = root.filePath(QStringLiteral("inno/ISCC.exe"));
+    writeTestFile(windowsCompiler, "MZ stand-in");
 }
 
 void BuildTest::init()
@@ -143,7 +195,10 @@ void BuildTest::init()
     QVERIFY(QDir::setCurrent(runtimeCwd));
     qunsetenv("FAKE_ISCC_STAGE1");
     qunsetenv("FAKE_ISCC_STAGE2");
+    qunsetenv("FAKE_WINE_PREP");
     QFile::remove(record);
+    QFile::remove(pidsFile);
+    QDir(compilerWinePrefix()).removeRecursively();
     outputDir = root.filePath(QStringLiteral("output"));
     QDir(outputDir).removeRecursively();
 
@@ -463,6 +518,204 @@ void BuildTest::openOutputDirectory()
     QVERIFY(dialogs->has(QStringLiteral("生成成功")));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(outputDir)});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// The window closes (or goes away with the program) while the compiler, or the preparation of
+// its environment, still runs: the stand-in and the child it started are stopped, no box comes
+// up, and the workspace stays as after a failed build.
+void BuildTest::closingTheWindowStopsTheCompiler_data()
+{
+    QTest::addColumn<bool>("windowsCompiler");
+    QTest::addColumn<bool>("destroyWithoutClose");
+    QTest::newRow("close while compiling") << false << false;
+    QTest::newRow("program ends while compiling") << false << true;
+    QTest::newRow("close while the compiler's environment is made") << true << false;
+}
+
+void BuildTest::closingTheWindowStopsTheCompiler()
+{
+    QFETCH(bool, windowsCompiler);
+    QFETCH(bool, destroyWithoutClose);
+    qputenv("FAKE_ISCC_STAGE1", "hang");
+    qputenv("FAKE_WINE_PREP", "hang");
+    fillForm();
+    if (windowsCompiler)
+        child<QLineEdit>("editIscc")->setText(this->windowsCompiler);
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QTRY_COMPARE(QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+    const QStringList pids = QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    if (destroyWithoutClose) {
+        delete window;
+        window = nullptr;
+    } else {
+        QVERIFY(window->close());
+        QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+        QVERIFY(logText().endsWith(QStringLiteral("\n窗口关闭，已停止编译。")));
+    }
+    for (const QString &pid : pids)
+        QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid.toLongLong()), qPrintable(pid), 5000);
+    QVERIFY2(dialogs->requests.isEmpty(), qPrintable(dialogs->titles().join(QLatin1Char(','))));
+    QVERIFY(QFileInfo::exists(workspacePath() + QStringLiteral("/setup_silent.iss")));
+    // A half-made environment does not count as made.
+    QVERIFY(!QFileInfo::exists(compilerWinePrefix() + QStringLiteral("/kestrum-compiler-ready")));
+    QTest::qWait(100); // nothing of the stopped run arrives later
+    QVERIFY(dialogs->requests.isEmpty());
+}
+
+void BuildTest::appNameCharactersRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *c : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "{", "}"})
+        QTest::newRow(c) << QStringLiteral("演示%1工具").arg(QLatin1String(c));
+    QTest::newRow("constant") << QStringLiteral("Demo {app}");
+}
+
+void BuildTest::appNameCharactersRefused()
+{
+    QFETCH(QString, name);
+    fillForm();
+    child<QLineEdit>("editAppName")->setText(name);
+    child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("无法生成")});
+    QCOMPARE(dialogs->last(QStringLiteral("无法生成")).text,
+             QStringLiteral("应用名称不能包含这些字符：\\ / : * ? \" < > | { }"));
+    QVERIFY(progress.isEmpty());
+    QCOMPARE(logText(), QStringLiteral("earlier log"));
+    QVERIFY(recordedRuns().isEmpty());
+}
+
+// The characters a name may hold reach both scripts; the real compiler takes such a name in the
+// end-to-end test.
+void BuildTest::appNameWithApostropheAndAmpersandBuilds()
+{
+    qputenv("FAKE_ISCC_STAGE2", "error"); // keep the workspace for a look at the scripts
+    fillForm();
+    child<QLineEdit>("editAppName")->setText(QStringLiteral("Tom's 工具 & Co"));
+    clickBuildAndWait();
+    QCOMPARE(recordedRuns().size(), 2);
+    const QString payload = QString::fromUtf8(readTestFile(workspacePath() + QStringLiteral("/setup_silent.iss")));
+    QVERIFY(payload.contains(QStringLiteral("#define MyAppName \"Tom's 工具 & Co\"\n")));
+    QVERIFY(payload.contains(QStringLiteral("'Tom''s 工具 & Co 正在运行。'")));
+}
+
+void BuildTest::folderThatIsNotFullNeverCompiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << "未填写工具文件夹，无法生成安装内核。";
+    QTest::newRow("relative") << "app" << "工具文件夹必须是完整路径（从盘符或根目录开始）：app";
+}
+
+void BuildTest::folderThatIsNotFullNeverCompiles()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    fillForm();
+    child<QLineEdit>("editSourceDir")->setText(folder);
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("无法生成")});
+    QCOMPARE(dialogs->last(QStringLiteral("无法生成")).text, message);
+    QCOMPARE(progress, (QList<int>{5, 0}));
+    QVERIFY(recordedRuns().isEmpty());
+    QVERIFY(!QFileInfo::exists(workspacePath() + QStringLiteral("/setup_silent.iss")));
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+}
+
+void BuildTest::outputProblemsRefusedBeforeCompiling_data()
+{
+    QTest::addColumn<QString>("outputDir"); // <root>, <workspace>: placeholders
+    QTest::addColumn<QString>("outputName");
+    QTest::addColumn<QString>("message");   // <dir>: the directory in native form
+
+    QTest::newRow("inside the workspace") << "<workspace>/out" << "Demo_Setup"
+                                          << "输出目录位于生成工作区内，生成结束时会随工作区一起删除：\n<dir>\n请选择其他输出目录。";
+    QTest::newRow("the workspace itself") << "<workspace>" << "Demo_Setup"
+                                          << "输出目录位于生成工作区内，生成结束时会随工作区一起删除：\n<dir>\n请选择其他输出目录。";
+    QTest::newRow("cannot be created") << "<root>/a-file/out" << "Demo_Setup" << "无法创建输出目录：\n<dir>";
+    QTest::newRow("name empty after .exe") << "<root>/output" << ".EXE"
+                                           << "安装包文件名为空（去掉“.exe”后没有剩下任何字符），请填写安装包文件名。";
+    QTest::newRow("name with a colon") << "<root>/output" << "Demo:Setup"
+                                       << "安装包文件名“Demo:Setup”含有文件名不能使用的字符：\\ / : * ? \" < > |";
+    QTest::newRow("name with a question mark") << "<root>/output" << "Demo?.exe"
+                                               << "安装包文件名“Demo?”含有文件名不能使用的字符：\\ / : * ? \" < > |";
+    QTest::newRow("name with a separator") << "<root>/output" << "sub/Demo"
+                                           << "安装包文件名“sub/Demo”含有文件名不能使用的字符：\\ / : * ? \" < > |";
+}
+
+void BuildTest::outputProblemsRefusedBeforeCompiling()
+{
+    QFETCH(QString, outputDir);
+    QFETCH(QString, outputName);
+    QFETCH(QString, message);
+    writeTestFile(root.filePath(QStringLiteral("a-file")), "not a directory");
+    outputDir.replace(QStringLiteral("<root>"), root.path()).replace(QStringLiteral("<workspace>"), workspacePath());
+    message.replace(QStringLiteral("<dir>"), QDir::toNativeSeparators(outputDir));
+    fillForm(outputName);
+    child<QLineEdit>("editOutputDir")->setText(outputDir);
+    clickBuildAndWait();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("无法生成")});
+    QCOMPARE(dialogs->last(QStringLiteral("无法生成")).text, message);
+    QCOMPARE(progress, (QList<int>{5, 0}));
+    QVERIFY(recordedRuns().isEmpty());
+}
+
+// The compiler is a Windows program here, so it runs through (the stand-in) wine: the first
+// build makes the compiler's own prefix and says so, every compile runs in that prefix whatever
+// WINEPREFIX the user has set, and the second build goes straight to the compiler. The
+// preparation's output does not move the progress bar.
+void BuildTest::windowsCompilerPreparedOnceInItsOwnPrefix()
+{
+    qputenv("WINEPREFIX", QFile::encodeName(root.filePath(QStringLiteral("users-own-prefix"))));
+    fillForm();
+    child<QLineEdit>("editIscc")->setText(windowsCompiler);
+    clickBuildAndWait();
+    qunsetenv("WINEPREFIX");
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    QCOMPARE(progress, (QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100}));
+    QVERIFY(logText().contains(QStringLiteral("正在准备编译环境（仅首次使用，需要一些时间）…\nThe operation completed successfully.\n")));
+    const QString prefix = compilerWinePrefix();
+    const QStringList wineRuns =
+        QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n')).filter(QRegularExpression("^wine\\|"));
+    QCOMPARE(wineRuns, (QStringList{QStringLiteral("wine|%1|reg").arg(prefix),
+                                    QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler),
+                                    QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler)}));
+    QCOMPARE(recordedRuns().size(), 2);
+
+    dialogs->requests.clear();
+    QFile::remove(record);
+    clickBuildAndWait();
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    QVERIFY(!logText().contains(QStringLiteral("正在准备编译环境")));
+    QCOMPARE(QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n')).filter(QRegularExpression("^wine\\|")),
+             (QStringList{QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler),
+                          QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler)}));
+}
+
+void BuildTest::failedPreparationFailsTheBuildAndIsRetried()
+{
+    qputenv("FAKE_WINE_PREP", "fail");
+    fillForm();
+    child<QLineEdit>("editIscc")->setText(windowsCompiler);
+    clickBuildAndWait();
+
+    const QString expected =
+        QStringLiteral("无法准备编译环境（wine 前缀 %1，退出码 1）。").arg(compilerWinePrefix());
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, expected);
+    QVERIFY(recordedRuns().isEmpty());
+    QCOMPARE(progress, (QList<int>{5, 15, 0}));
+
+    qputenv("FAKE_WINE_PREP", "ok");
+    dialogs->requests.clear();
+    clickBuildAndWait();
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    QVERIFY(readTestFile(record).contains("|reg\n"));
 }
 
 QTEST_MAIN(BuildTest)

@@ -26,7 +26,8 @@
 
 namespace {
 
-const QString appName = QStringLiteral("演示 工具");
+// An apostrophe and an ampersand: names a user types, which both scripts must carry.
+const QString appName = QStringLiteral("Tom's 演示 & 工具");
 const QString appVersion = QStringLiteral("2.5.0");
 
 // A file association the form adds: extension, icon file inside or outside the application.
@@ -43,6 +44,8 @@ QImage sampleImage(int w, int h, QColor colour)
     painter.fillRect(w / 4, h / 4, w / 2, h / 2, Qt::white);
     return image;
 }
+
+const QByteArray staleUninstaller = QByteArrayLiteral("stale uninstaller of an earlier installation");
 
 struct RunResult {
     bool finished = false;
@@ -174,6 +177,10 @@ void EndToEndTest::cleanupTestCase()
     // keep it for a look).
     if (qEnvironmentVariableIsEmpty("KESTRUM_E2E_KEEP") && !installDir.isEmpty() && QFileInfo::exists(installDir + QStringLiteral("/unins000.exe")))
         uninstall();
+    // The compiler ran in the tool's own prefix; its wine server ends with this test too.
+    QProcessEnvironment compilerPrefix = QProcessEnvironment::systemEnvironment();
+    compilerPrefix.insert(QStringLiteral("WINEPREFIX"), compilerWinePrefix());
+    run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, 120000, compilerPrefix);
 }
 
 void EndToEndTest::makeFixture()
@@ -182,6 +189,14 @@ void EndToEndTest::makeFixture()
     writeTestFile(appDir + QStringLiteral("/demo.exe"), "MZ demo");
     writeTestFile(appDir + QStringLiteral("/data/readme.txt"), "read me");
     writeTestFile(appDir + QStringLiteral("/data/深层 目录/值.bin"), QByteArray(4096, '\x5a'));
+    // What a folder copied out of an earlier installation brings: that installation's
+    // uninstaller, which must not replace the new one. Deeper down such names are ordinary files.
+    writeTestFile(appDir + QStringLiteral("/unins000.exe"), staleUninstaller);
+    writeTestFile(appDir + QStringLiteral("/unins000.dat"), staleUninstaller);
+    writeTestFile(appDir + QStringLiteral("/data/unins001.dat"), "kept");
+    // Files and folders whose names begin with a dot, as portable programs keep their settings.
+    writeTestFile(appDir + QStringLiteral("/.portable"), "portable");
+    writeTestFile(appDir + QStringLiteral("/.cfg/settings.ini"), "[main]\nlang=zh\n");
 
     const QString extras = work.filePath(QStringLiteral("extras"));
     iconPath = extras + QStringLiteral("/setup.ico");
@@ -275,11 +290,19 @@ void EndToEndTest::install()
 
 void EndToEndTest::checkInstalled()
 {
-    const QStringList expectedFiles = {QStringLiteral("demo.exe"), QStringLiteral("data/readme.txt"),
-                                       QStringLiteral("data/深层 目录/值.bin"), QStringLiteral("unins000.exe"),
-                                       QStringLiteral("unins000.dat")};
+    const QStringList expectedFiles = {QStringLiteral("demo.exe"),      QStringLiteral("data/readme.txt"),
+                                       QStringLiteral("data/深层 目录/值.bin"), QStringLiteral("data/unins001.dat"),
+                                       QStringLiteral("unins000.exe"),  QStringLiteral("unins000.dat"),
+                                       QStringLiteral(".portable"),     QStringLiteral(".cfg/settings.ini")};
     for (const QString &relative : expectedFiles)
         QVERIFY2(QFileInfo::exists(installDir + QLatin1Char('/') + relative), qPrintable(relative));
+    // The uninstaller is the one this installer wrote, not the stale copy from the folder.
+    for (const QString &name : {QStringLiteral("unins000.exe"), QStringLiteral("unins000.dat")}) {
+        QFile uninstaller(installDir + QLatin1Char('/') + name);
+        QVERIFY(uninstaller.open(QIODevice::ReadOnly));
+        QVERIFY2(uninstaller.readAll() != staleUninstaller, qPrintable(name));
+    }
+    QCOMPARE(readTestFile(installDir + QStringLiteral("/.cfg/settings.ini")), QByteArray("[main]\nlang=zh\n"));
     QFile deep(installDir + QStringLiteral("/data/深层 目录/值.bin"));
     QVERIFY(deep.open(QIODevice::ReadOnly));
     QCOMPARE(deep.readAll(), QByteArray(4096, '\x5a'));

@@ -28,6 +28,17 @@ bool wellFormed(const QString &script)
            !script.contains(QLatin1Char('\r'));
 }
 
+// The payload script for input; a refusal comes back as its message, which no comparison of
+// script lines accepts.
+QString payloadScriptOf(const PayloadScriptInput &input)
+{
+    QString script;
+    QString error;
+    if (!buildPayloadScript(input, script, error))
+        return QStringLiteral("<refused: %1>\n").arg(error);
+    return script;
+}
+
 QStringList linesOf(const QString &script)
 {
     QStringList lines = script.split(QLatin1Char('\n'));
@@ -73,7 +84,8 @@ QString copiedIconLine(const QString &absIcon, const QString &destName)
 
 QString folderLine(const QString &folder)
 {
-    return QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs createallsubdirs")
+    return QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Excludes: \"\\unins???.exe,\\unins???.dat,"
+                          "\\unins???.msg\"; Flags: ignoreversion recursesubdirs createallsubdirs")
         .arg(compilerPath(folder));
 }
 
@@ -97,6 +109,8 @@ private slots:
     void progId();
 
     void payloadScriptWithoutExtras();
+    void payloadRefusesFolderThatIsNotFull_data();
+    void payloadRefusesFolderThatIsNotFull();
     void payloadExplicitValues();
     void payloadQuotesInValues();
     void quotedPathsAreEscapedOnlyBetweenQuotes();
@@ -179,7 +193,7 @@ void ScriptsTest::appIdFromName()
     for (const QString &name : {QStringLiteral("abc"), QStringLiteral(" abc ")}) {
         PayloadScriptInput input = payloadInput();
         input.appName = name;
-        QVERIFY(linesOf(buildPayloadScript(input))
+        QVERIFY(linesOf(payloadScriptOf(input))
                     .contains(QStringLiteral("AppId={{90015098-3cd2-4fb0-d696-3f7d28e17f72}}")));
     }
 }
@@ -258,7 +272,7 @@ void ScriptsTest::progId()
 // Defaults everywhere, no icon, no associations: the whole text up to [Code], line by line.
 void ScriptsTest::payloadScriptWithoutExtras()
 {
-    const QString script = buildPayloadScript(payloadInput());
+    const QString script = payloadScriptOf(payloadInput());
     QVERIFY(wellFormed(script));
 
     const QStringList expected = {
@@ -313,8 +327,7 @@ void ScriptsTest::payloadScriptWithoutExtras()
                        "unchecked"),
         QString(),
         QStringLiteral("[Files]"),
-        QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs createallsubdirs")
-            .arg(compilerPath(app)),
+        folderLine(app),
         QString(),
         QStringLiteral("[Icons]"),
         QStringLiteral("Name: \"{group}\\{#MyAppName}\"; Filename: \"{app}\\{#MyAppExeName}\""),
@@ -355,7 +368,7 @@ void ScriptsTest::payloadExplicitValues()
     input.appId = QStringLiteral("11111111-2222-3333-4444-555555555555");
     input.outputBaseName.clear();
 
-    const QStringList lines = linesOf(buildPayloadScript(input));
+    const QStringList lines = linesOf(payloadScriptOf(input));
     QCOMPARE(lines.at(3), QStringLiteral("#define MyAppVersion \"2.5\""));
     QCOMPARE(lines.at(4), QStringLiteral("#define MyAppPublisher \"Acme\""));
     // The installed path is a Windows path whatever host built the script.
@@ -375,7 +388,7 @@ void ScriptsTest::payloadQuotesInValues()
     input.publisher = QStringLiteral("\"Q\" Ltd");
     input.assocs = {{QStringLiteral(".doc1"), insideIcon}};
 
-    const QString script = buildPayloadScript(input);
+    const QString script = payloadScriptOf(input);
     QVERIFY(wellFormed(script));
     const QStringList lines = linesOf(script);
     QCOMPARE(lines.at(2), QStringLiteral("#define MyAppName \"Say \"\"Hi\"\"\""));
@@ -393,6 +406,31 @@ void ScriptsTest::payloadQuotesInValues()
 
 // A path between double quotes in the script has its quotes doubled; an unquoted value is
 // written as it is. Only possible on hosts whose file names may hold a double quote.
+// "<folder>\*" with recursesubdirs: an empty folder would pack the root of the drive, a relative
+// one whatever lies beside the script.
+void ScriptsTest::payloadRefusesFolderThatIsNotFull_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << "未填写工具文件夹，无法生成安装内核。";
+    QTest::newRow("spaces only") << "   " << "未填写工具文件夹，无法生成安装内核。";
+    QTest::newRow("relative") << "app" << "工具文件夹必须是完整路径（从盘符或根目录开始）：app";
+    QTest::newRow("dot") << "./绿色 版" << "工具文件夹必须是完整路径（从盘符或根目录开始）：./绿色 版";
+}
+
+void ScriptsTest::payloadRefusesFolderThatIsNotFull()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    PayloadScriptInput input = payloadInput();
+    input.sourceDir = folder;
+    QString script = QStringLiteral("untouched");
+    QString error;
+    QVERIFY(!buildPayloadScript(input, script, error));
+    QCOMPARE(error, message);
+    QCOMPARE(script, QStringLiteral("untouched"));
+}
+
 void ScriptsTest::quotedPathsAreEscapedOnlyBetweenQuotes()
 {
     const QString base = dir.filePath(QStringLiteral("q\"dir"));
@@ -411,12 +449,10 @@ void ScriptsTest::quotedPathsAreEscapedOnlyBetweenQuotes()
     payload.compileDir = base + QStringLiteral("/ws");
     payload.setupIcon = icon;
     payload.assocs = {{QStringLiteral(".in"), insideQuotedIcon}, {QStringLiteral(".out"), outsideIcon}};
-    const QStringList lines = linesOf(buildPayloadScript(payload));
+    const QStringList lines = linesOf(payloadScriptOf(payload));
     QVERIFY(lines.contains(QStringLiteral("OutputDir=") + zBase + QStringLiteral("\"dir\\ws")));
     QVERIFY(lines.contains(QStringLiteral("SetupIconFile=") + zBase + QStringLiteral("\"dir\\setup.ico")));
-    QVERIFY(lines.contains(QStringLiteral("Source: \"") + zBase +
-                           QStringLiteral("\"\"dir\\app\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs "
-                                          "createallsubdirs")));
+    QVERIFY(lines.contains(folderLine(quotedApp).replace(QStringLiteral("q\"dir"), QStringLiteral("q\"\"dir"))));
     QVERIFY(lines.contains(QStringLiteral("Source: \"") + zBase +
                            QStringLiteral("\"\"dir\\x.ico\"; DestDir: \"{app}\"; DestName: \"assoc_2.ico\"; Flags: "
                                           "ignoreversion")));
@@ -438,7 +474,7 @@ void ScriptsTest::payloadCodeSection()
     PayloadScriptInput input = payloadInput();
     input.appName = QStringLiteral("Bob's Tool");
     input.mainExe = QStringLiteral("bin/Bob's.exe");
-    const QStringList code = codeSection(linesOf(buildPayloadScript(input)));
+    const QStringList code = codeSection(linesOf(payloadScriptOf(input)));
 
     for (const QString &line : {
              QStringLiteral("function InitializeUninstall(): Boolean;"),
@@ -522,7 +558,7 @@ void ScriptsTest::payloadAssociations()
     PayloadScriptInput input = payloadInput();
     input.sourceDir = sourceDir;
     input.assocs = assocs;
-    const QString script = buildPayloadScript(input);
+    const QString script = payloadScriptOf(input);
     QVERIFY(wellFormed(script));
     const QStringList lines = linesOf(script);
 
@@ -557,7 +593,7 @@ void ScriptsTest::setupIconLine()
 
     PayloadScriptInput payload = payloadInput();
     payload.setupIcon = icon;
-    const QStringList payloadLines = linesOf(buildPayloadScript(payload));
+    const QStringList payloadLines = linesOf(payloadScriptOf(payload));
     const int afterCompany = payloadLines.indexOf(QStringLiteral("VersionInfoCompany={#MyAppPublisher}")) + 1;
     QVERIFY(afterCompany > 0);
     QCOMPARE(payloadLines.mid(afterCompany, tail.size()), tail);

@@ -323,6 +323,11 @@ void StagingTest::textLicenceEncodings_data()
     QTest::newRow("UTF-8 without mark") << chinese.toUtf8() << QByteArray() << chinese;
     QTest::newRow("UTF-8 in a GB18030 locale stays UTF-8") << chinese.toUtf8() << QByteArray("GB18030") << chinese;
     QTest::newRow("local 8-bit (GB18030)") << ansi << QByteArray("GB18030") << chinese;
+    // A licence written on Chinese Windows and packaged on a Linux host whose locale is UTF-8.
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    QVERIFY(gbk);
+    const QString gbkText = QString::fromUtf8("软件许可协议\r\n第一条：双方同意。\n");
+    QTest::newRow("GBK under a UTF-8 locale") << gbk->fromUnicode(gbkText) << QByteArray("UTF-8") << gbkText;
     QTest::newRow("empty file") << QByteArray() << QByteArray() << QString();
 }
 

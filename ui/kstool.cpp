@@ -3,6 +3,7 @@
 #include "ui/kstool.h"
 #include "ui_kstool.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "pipeline/discovery.h"
 #include "buildconstants.h"
+#include "pipeline/discovery.h"
+#include "platform/host.h"
 #include "ui/dialogs.h"
 #include "ui/formrows.h"
 #include "ui/nowheelcombofilter.h"
@@ -84,7 +86,7 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
     progressBar->setFormat(QStringLiteral("%p%"));
     statusBar()->addPermanentWidget(progressBar, 0);
 
-    buildProcess = new QProcess(this);
+    buildProcess = createHostProcess(this);
     buildProcess->setProcessChannelMode(QProcess::MergedChannels);
     connect(buildProcess, &QProcess::readyRead, this, &ksTool::onProcessReadyRead);
     connect(buildProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -119,7 +121,17 @@ void ksTool::showCompilerDiscovery()
 
 ksTool::~ksTool()
 {
+    // The compiler may still run when the window goes without a close event (the program
+    // ends); nothing of it may reach the slots of a window that is half destroyed.
+    abandonBuild();
+    disconnect(buildProcess, nullptr, this, nullptr);
     delete ui;
+}
+
+void ksTool::closeEvent(QCloseEvent *event)
+{
+    abandonBuild();
+    QMainWindow::closeEvent(event);
 }
 
 void ksTool::buildForm()

@@ -5,6 +5,7 @@
 
 #include "pipeline/fileassoc.h"
 
+class QCloseEvent;
 class QComboBox;
 class QNetworkAccessManager;
 class QProgressBar;
@@ -25,6 +26,9 @@ class ksTool : public QMainWindow {
 public:
     explicit ksTool(QWidget *parent = nullptr);
     ~ksTool() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void onSkinChanged(int index);
@@ -59,6 +63,7 @@ private:
     void finishBuildSuccess();
     bool copyFinalInstaller(QString &error);
     void failBuild(const QString &message);
+    void abandonBuild();
 
     Ui::ksTool *ui = nullptr;
     QProcess *buildProcess = nullptr;
@@ -73,6 +78,10 @@ private:
     QString outerScriptPath;
     QString uiStageDir;
     int buildStage = 0;
+    // While the compiler's environment is made before the first compile on this host, the
+    // build process runs that step instead, and the script waits.
+    bool preparingCompiler = false;
+    QString pendingScriptPath;
     QString buildAppName;
     QString buildVersion;
     QString buildPublisher;

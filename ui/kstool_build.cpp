@@ -15,12 +15,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
 
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
+#include "pipeline/outputtarget.h"
 #include "pipeline/payloadscript.h"
 #include "pipeline/scriptsafety.h"
 #include "pipeline/staging.h"
@@ -121,6 +123,10 @@ void ksTool::onBuild()
                     QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(unsafeField));
         return;
     }
+    if (!appNameFitsScripts(ui->editAppName->text().trimmed())) {
+        showWarning(this, cannotBuildTitle, QStringLiteral("应用名称不能包含这些字符：\\ / : * ? \" < > | { }"));
+        return;
+    }
     const QString occupied = occupiedAssocWarning();
     if (!occupied.isEmpty()) {
         const auto answer =
@@ -164,6 +170,8 @@ bool ksTool::prepareStage1(QString &error)
     buildOutputDir = ui->editOutputDir->text().trimmed();
 
     const QString workspace = buildWorkspace();
+    if (!checkOutputTarget(buildOutputDir, buildOutputName, workspace, error))
+        return false;
     QDir(workspace).removeRecursively();
     QDir().mkpath(workspace);
     QDir().mkpath(buildOutputDir);
@@ -203,8 +211,11 @@ bool ksTool::prepareStage1(QString &error)
         return false;
     }
 
+    QString script;
+    if (!buildPayloadScript(input, script, error))
+        return false;
     payloadScriptPath = workspace + QStringLiteral("/setup_silent.iss");
-    if (!writeUtf8WithBom(payloadScriptPath, buildPayloadScript(input).toUtf8(), error))
+    if (!writeUtf8WithBom(payloadScriptPath, script.toUtf8(), error))
         return false;
 
     payloadExePath = workspace + QStringLiteral("/payload_Setup.exe");
@@ -217,9 +228,25 @@ bool ksTool::startIscc(const QString &scriptPath, int stage)
 {
     buildStage = stage;
     buildProcess->setWorkingDirectory(buildWorkspace());
-    startHostProgram(*buildProcess, ui->editIscc->text(), {scriptPath}, QIODevice::ReadWrite);
+    const QString compiler = ui->editIscc->text();
+    if (compilerNeedsPreparation(compiler)) {
+        // Once per host: the compiler's environment is made first, then this script compiles.
+        preparingCompiler = true;
+        pendingScriptPath = scriptPath;
+        ui->logView->appendPlainText(QStringLiteral("正在准备编译环境（仅首次使用，需要一些时间）…"));
+        statusBar()->showMessage(QStringLiteral("正在准备编译环境（仅首次使用）…"));
+        startCompilerPreparation(*buildProcess);
+    } else {
+        startCompiler(*buildProcess, compiler, {scriptPath}, QIODevice::ReadWrite);
+    }
     if (!buildProcess->waitForStarted(5000)) {
-        failBuild(QStringLiteral("启动 ISCC 失败：%1").arg(buildProcess->errorString()));
+        const QString reason = buildProcess->errorString();
+        if (preparingCompiler) {
+            preparingCompiler = false;
+            failBuild(QStringLiteral("无法准备编译环境：启动 wine 失败：%1").arg(reason));
+        } else {
+            failBuild(QStringLiteral("启动 ISCC 失败：%1").arg(reason));
+        }
         return false;
     }
     return true;
@@ -231,7 +258,8 @@ void ksTool::onProcessReadyRead()
     if (text.isEmpty())
         return;
     ui->logView->appendPlainText(text);
-    updateProgressFromLog(text);
+    if (!preparingCompiler) // the preparation's words are not the compiler's progress
+        updateProgressFromLog(text);
 }
 
 void ksTool::raiseProgress(int floor)
@@ -250,6 +278,18 @@ void ksTool::updateProgressFromLog(const QString &text)
 
 void ksTool::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 {
+    if (preparingCompiler) {
+        preparingCompiler = false;
+        QString error;
+        if (!completeCompilerPreparation(exitCode, status, error)) {
+            failBuild(error);
+            return;
+        }
+        statusBar()->showMessage(buildStage == 1 ? QStringLiteral("正在编译安装内核…") : QStringLiteral("正在打包安装界面…"));
+        startIscc(pendingScriptPath, buildStage);
+        return;
+    }
+
     if (status != QProcess::NormalExit || exitCode != 0) {
         // The compiler's last error line says what went wrong; earlier ones are often followups.
         QString detail = QStringLiteral("请查看编译日志中的 Error 行。");
@@ -383,6 +423,24 @@ void ksTool::failBuild(const QString &message)
     ui->logView->appendPlainText(QStringLiteral("\n%1").arg(message));
     statusBar()->showMessage(QStringLiteral("生成失败"));
     showWarning(this, QStringLiteral("生成失败"), message);
+}
+
+// Closing the window ends a build that is still compiling: the compiler stops with everything
+// it started, and the workspace stays as after a failed build. The finished signal of that stop
+// must not start the next stage or put up a box.
+void ksTool::abandonBuild()
+{
+    if (buildProcess->state() == QProcess::NotRunning)
+        return;
+    {
+        const QSignalBlocker quiet(buildProcess);
+        stopHostProcess(*buildProcess);
+    }
+    preparingCompiler = false;
+    buildStage = 0;
+    ui->btnBuild->setEnabled(true);
+    progressBar->setValue(0);
+    ui->logView->appendPlainText(QStringLiteral("\n窗口关闭，已停止编译。"));
 }
 
 void ksTool::onOpenOutput()
