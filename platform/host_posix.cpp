@@ -304,7 +304,14 @@ bool completeCompilerPreparation(int exitCode, QProcess::ExitStatus status, QStr
         error = QStringLiteral("无法准备编译环境（wine 前缀 %1，%2）。").arg(compilerWinePrefix(), reason);
         return false;
     }
-    QDir().mkpath(compilerWinePrefix());
+    // A prefix made while this host could not run 32-bit programs lacks its 32-bit half, and the
+    // (32-bit) compiler would fail in it on every build.
+    const QString kernel32 = compilerWinePrefix() + QStringLiteral("/drive_c/windows/syswow64/kernel32.dll");
+    if (!QFileInfo::exists(kernel32)) {
+        error = QStringLiteral("无法准备编译环境：wine 前缀 %1 缺少 32 位部分（此电脑不能运行 32 位程序？请先运行 scripts/setup）。")
+                    .arg(compilerWinePrefix());
+        return false;
+    }
     QFile marker(preparedMarkerPath());
     if (!marker.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("无法写入：%1").arg(preparedMarkerPath());

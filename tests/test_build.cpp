@@ -56,7 +56,9 @@ const char fakeWine[] = R"sh(#!/bin/sh
 printf 'wine|%s|%s\n' "$WINEPREFIX" "$1" >> "$FAKE_ISCC_RECORD"
 if [ "$1" = reg ]; then
     case "${FAKE_WINE_PREP:-ok}" in
-        ok) echo "The operation completed successfully."; exit 0 ;;
+        ok|no32) mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
+            [ "$FAKE_WINE_PREP" = no32 ] || touch "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll"
+            echo "The operation completed successfully."; exit 0 ;;
         fail) echo "wine: could not load kernel32.dll"; exit 1 ;;
         hang) echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait; exit 0 ;;
     esac
@@ -126,6 +128,7 @@ private slots:
     void outputProblemsRefusedBeforeCompiling_data();
     void outputProblemsRefusedBeforeCompiling();
     void windowsCompilerPreparedOnceInItsOwnPrefix();
+    void failedPreparationFailsTheBuildAndIsRetried_data();
     void failedPreparationFailsTheBuildAndIsRetried();
 
 private:
@@ -697,25 +700,37 @@ void BuildTest::windowsCompilerPreparedOnceInItsOwnPrefix()
                           QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler)}));
 }
 
+void BuildTest::failedPreparationFailsTheBuildAndIsRetried_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("message"); // %1: the compiler's prefix
+    QTest::newRow("wine fails") << QByteArray("fail") << "无法准备编译环境（wine 前缀 %1，退出码 1）。";
+    QTest::newRow("prefix without its 32-bit half")
+        << QByteArray("no32")
+        << "无法准备编译环境：wine 前缀 %1 缺少 32 位部分（此电脑不能运行 32 位程序？请先运行 scripts/setup）。";
+}
+
 void BuildTest::failedPreparationFailsTheBuildAndIsRetried()
 {
-    qputenv("FAKE_WINE_PREP", "fail");
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, message);
+    qputenv("FAKE_WINE_PREP", mode);
     fillForm();
     child<QLineEdit>("editIscc")->setText(windowsCompiler);
     clickBuildAndWait();
 
-    const QString expected =
-        QStringLiteral("无法准备编译环境（wine 前缀 %1，退出码 1）。").arg(compilerWinePrefix());
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
-    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, expected);
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, message.arg(compilerWinePrefix()));
     QVERIFY(recordedRuns().isEmpty());
     QCOMPARE(progress, (QList<int>{5, 15, 0}));
 
+    // Nothing counts as made: the next build prepares again, and compiles.
     qputenv("FAKE_WINE_PREP", "ok");
     dialogs->requests.clear();
+    QFile::remove(record);
     clickBuildAndWait();
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
-    QVERIFY(readTestFile(record).contains("|reg\n"));
+    QVERIFY(readTestFile(record).startsWith("wine|" + QFile::encodeName(compilerWinePrefix()) + "|reg\n"));
 }
 
 QTEST_MAIN(BuildTest)
