@@ -2,15 +2,21 @@
 //  1. copyDirRecursive against `cp -r` on the same tree (warm cache, alternating runs, medians);
 //  2. one whole build through the window with the bundled compiler: the whole time from the
 //     click to the result, the two compiler runs, and our own share (the rest: workspace,
-//     scripts, staging, copies).
+//     scripts, staging, copies);
+//  3. stage 2 again on the staged folder that build left (stage 1's real payload inside): the
+//     outer script as the tool writes it (the payload stored, the rest compressed) against the
+//     baseline that recompresses the whole folder with one tree line, and against storing
+//     everything; alternating runs, medians, installer sizes, and the whole build with either
+//     stage 2 after the same stage 1.
 //
-//   build_bench [--files N] [--megabytes M] [--copy-runs R] [--no-build] [--work DIR]
+//   build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage2-runs R] [--no-build] [--work DIR]
 //
 // The compiler runs through wine where the host is not Windows; the build needs the bundled
 // compiler and the runtime beside this program (bin/innosetup, bin/orvane/dist).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -23,7 +29,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "pipeline/discovery.h"
+#include "pipeline/innoscript.h"
+#include "pipeline/outerscript.h"
 #include "pipeline/staging.h"
+#include "platform/host.h"
 #include "resources/resources.h"
 #include "ui/dialogs.h"
 #include "ui/kstool.h"
@@ -34,6 +44,7 @@ struct Options {
     int files = 5000;
     int megabytes = 200;
     int copyRuns = 5;
+    int stage2Runs = 3;
     bool build = true;
     QString work;
 };
@@ -115,8 +126,24 @@ void benchCopy(const QString &tree, const QString &work, int runs)
                 runs, median(ours), median(cp), ratio);
 }
 
-void benchBuild(const QString &tree, const QString &work)
+// What the build leaves for the stage 2 comparison.
+struct BuildFigures {
+    bool succeeded = false;
+    double wholeMs = 0;
+    double stage2Ms = 0;
+    QString iscc;
+    QString stage; // the staged folder, moved out of the workspace before the window deletes it
+};
+
+// Where the staged folder is kept: beside the workspace, so moving it there is a rename.
+QString keptStagePath()
 {
+    return privateTempRoot() + QStringLiteral("/Kestrum_bench_stage");
+}
+
+BuildFigures benchBuild(const QString &tree, const QString &work)
+{
+    BuildFigures figures;
     QString lastTitle;
     setDialogResponder([&](const DialogRequest &request) {
         lastTitle = request.title;
@@ -127,9 +154,22 @@ void benchBuild(const QString &tree, const QString &work)
 
     ksTool window;
     auto edit = [&](const char *name) { return window.findChild<QLineEdit *>(QLatin1String(name)); };
-    if (edit("editIscc")->text().isEmpty()) {
+    figures.iscc = edit("editIscc")->text();
+    if (figures.iscc.isEmpty()) {
         std::printf("no bundled compiler beside this program; build skipped\n");
-        return;
+        return figures;
+    }
+    // The compiler's one-time preparation (its own wine prefix, off Windows) is not part of a build
+    // as people repeat it, so it is done before the clock starts.
+    if (compilerNeedsPreparation(figures.iscc)) {
+        QProcess preparation;
+        startCompilerPreparation(preparation);
+        preparation.waitForFinished(-1);
+        QString error;
+        if (!completeCompilerPreparation(preparation.exitCode(), preparation.exitStatus(), error)) {
+            std::printf("%s\n", qPrintable(error));
+            return figures;
+        }
     }
     edit("editSourceDir")->setText(tree);
     window.findChild<QComboBox *>(QStringLiteral("comboMainExe"))->addItem(QStringLiteral("app.exe"));
@@ -138,15 +178,23 @@ void benchBuild(const QString &tree, const QString &work)
     edit("editOutputName")->setText(QStringLiteral("Bench_Setup"));
 
     // Compiler time is from the start request until the process has ended; stateChanged comes
-    // before finished, so the window's own finish work is not counted as the compiler's.
+    // before finished, so the window's own finish work is not counted as the compiler's. When
+    // stage 2 has ended, the staged folder is renamed out of the workspace, which the window
+    // deletes on success.
     auto *process = window.findChild<QProcess *>();
     QElapsedTimer compilerClock;
     std::vector<double> compilerRuns;
+    const QString keptStage = keptStagePath();
+    QDir(keptStage).removeRecursively();
+    bool stageKept = false;
     QObject::connect(process, &QProcess::stateChanged, [&](QProcess::ProcessState state) {
-        if (state == QProcess::Starting)
+        if (state == QProcess::Starting) {
             compilerClock.start();
-        else if (state == QProcess::NotRunning && compilerClock.isValid())
+        } else if (state == QProcess::NotRunning && compilerClock.isValid()) {
             compilerRuns.push_back(compilerClock.nsecsElapsed() / 1e6);
+            if (compilerRuns.size() == 2)
+                stageKept = QDir().rename(buildWorkspace() + QStringLiteral("/ui_stage"), keptStage);
+        }
     });
 
     QElapsedTimer total;
@@ -160,7 +208,7 @@ void benchBuild(const QString &tree, const QString &work)
     if (lastTitle != QStringLiteral("生成成功")) {
         std::printf("build failed:\n%s\n",
                     qPrintable(window.findChild<QPlainTextEdit *>(QStringLiteral("logView"))->toPlainText()));
-        return;
+        return figures;
     }
     double compiler = 0;
     for (double run : compilerRuns)
@@ -172,6 +220,157 @@ void benchBuild(const QString &tree, const QString &work)
                 compilerRuns.size() > 1 ? compilerRuns[1] / 1000 : 0, ours / 1000, 100 * ours / whole);
     std::printf("installer: %.1f MB\n",
                 QFileInfo(work + QStringLiteral("/output/Bench_Setup.exe")).size() / 1024.0 / 1024.0);
+
+    figures.succeeded = compilerRuns.size() == 2;
+    figures.wholeMs = whole;
+    figures.stage2Ms = compilerRuns.size() > 1 ? compilerRuns[1] : 0;
+    if (stageKept)
+        figures.stage = keptStage;
+    else
+        std::printf("the staged folder could not be kept in %s\n", qPrintable(keptStage));
+    return figures;
+}
+
+// One way of writing stage 2's [Files] section, compiled into its own installer.
+struct Stage2Variant {
+    const char *label;
+    QStringList entries; // written over the tool's own [Files] entries; empty keeps them
+    QString script;
+    QString installer;
+    std::vector<double> runs;
+    qint64 size = 0;
+};
+
+// The outer script with its [Files] entries (the lines after "[Files]" up to the next empty line)
+// replaced by `entries`; empty when the section is not found.
+QString withFileEntries(const QString &script, const QStringList &entries)
+{
+    QStringList lines = script.split(QLatin1Char('\n'));
+    const int header = lines.indexOf(QStringLiteral("[Files]"));
+    const int end = lines.indexOf(QString(), header + 1);
+    if (header < 0 || end < 0)
+        return QString();
+    lines.erase(lines.begin() + header + 1, lines.begin() + end);
+    for (int i = 0; i < entries.size(); ++i)
+        lines.insert(header + 1 + i, entries.at(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+qint64 sizeOfTree(const QString &dir, int &files)
+{
+    qint64 total = 0;
+    files = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+        ++files;
+    }
+    return total;
+}
+
+// One compiler run as the window starts it, timed from the start request to the process's end.
+bool compileOuter(const QString &iscc, const QString &scriptPath, double &ms)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
+    QElapsedTimer timer;
+    timer.start();
+    startCompiler(process, iscc, {scriptPath});
+    const bool finished = process.waitForStarted(5000) && process.waitForFinished(-1);
+    ms = timer.nsecsElapsed() / 1e6;
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    std::printf("compiling %s failed:\n%s\n", qPrintable(scriptPath), process.readAll().constData());
+    return false;
+}
+
+void benchStage2(const BuildFigures &build, const QString &work, int runs)
+{
+    const QString stage = build.stage;
+    const QString dir = work + QStringLiteral("/stage2");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+
+    // The messages file beside the scripts, as the window writes it into its workspace.
+    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
+    QByteArray messages = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+    if (messages.startsWith("\xEF\xBB\xBF"))
+        messages.remove(0, 3);
+    QString error;
+    if (messages.isEmpty() || !writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error)) {
+        std::printf("cannot write the messages file; stage 2 comparison skipped\n");
+        return;
+    }
+
+    int files = 0;
+    const qint64 payload = QFileInfo(stage + QStringLiteral("/payload_Setup.exe")).size();
+    const qint64 rest = sizeOfTree(stage, files) - payload;
+    std::printf("staged folder: payload_Setup.exe %.1f MB, the rest %.2f MB in %d files\n", payload / 1048576.0,
+                rest / 1048576.0, files - 1);
+
+    // The tool's own entries; the baseline, one tree line that recompresses the whole folder
+    // (the payload included); and the same line storing everything.
+    const QString treeLine =
+        QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs createallsubdirs")
+            .arg(escapeInno(compilerPath(stage)));
+    std::vector<Stage2Variant> variants(3);
+    variants[0].label = "as the tool writes it (payload stored, the rest compressed)";
+    variants[1].label = "baseline (one tree line, everything recompressed)";
+    variants[1].entries = QStringList{treeLine};
+    variants[2].label = "everything stored";
+    variants[2].entries = QStringList{treeLine + QStringLiteral(" nocompression")};
+    for (size_t i = 0; i < variants.size(); ++i) {
+        Stage2Variant &variant = variants[i];
+        OuterScriptInput input;
+        input.appName = QStringLiteral("Bench App");
+        input.compileDir = dir;
+        input.outputBaseName = QStringLiteral("Bench_Stage2_%1").arg(i);
+        input.stagingDir = stage;
+        QString script = buildOuterScript(input);
+        if (!variant.entries.isEmpty())
+            script = withFileEntries(script, variant.entries);
+        variant.script = dir + QStringLiteral("/stage2_%1.iss").arg(i);
+        variant.installer = dir + QLatin1Char('/') + input.outputBaseName + QStringLiteral(".exe");
+        if (script.isEmpty() || !writeUtf8WithBom(variant.script, script.toUtf8(), error)) {
+            std::printf("cannot write the stage 2 script %s; comparison skipped\n", qPrintable(variant.script));
+            return;
+        }
+    }
+
+    // Each round starts with the next variant, so none is always the first after a build's or
+    // another variant's writes.
+    for (int run = 0; run < runs; ++run) {
+        for (size_t k = 0; k < variants.size(); ++k) {
+            Stage2Variant &variant = variants[(run + k) % variants.size()];
+            QFile::remove(variant.installer);
+            double ms = 0;
+            if (!compileOuter(build.iscc, variant.script, ms))
+                return;
+            variant.runs.push_back(ms);
+            variant.size = QFileInfo(variant.installer).size();
+        }
+    }
+
+    for (const Stage2Variant &variant : variants)
+        std::printf("stage 2, %s: median of %d %.1f s, installer %.2f MB (%lld bytes)\n", variant.label, runs,
+                    median(variant.runs) / 1000, variant.size / 1048576.0, static_cast<long long>(variant.size));
+    const Stage2Variant &tool = variants[0], &baseline = variants[1], &stored = variants[2];
+    QFile payloadFile(stage + QStringLiteral("/payload_Setup.exe")), toolInstaller(tool.installer);
+    const bool verbatim = payloadFile.open(QIODevice::ReadOnly) && toolInstaller.open(QIODevice::ReadOnly) &&
+                          toolInstaller.readAll().contains(payloadFile.readAll());
+    std::printf("payload_Setup.exe found byte for byte in the tool's installer: %s\n", verbatim ? "yes" : "no");
+    std::printf("stage 2 time, tool / baseline: %.2f (goal <= 0.30)\n", median(tool.runs) / median(baseline.runs));
+    std::printf("installer size, tool / baseline: %.4f (goal <= 1.01)\n", double(tool.size) / double(baseline.size));
+    std::printf("everything stored / tool: time %.2f, size %.4f\n", median(stored.runs) / median(tool.runs),
+                double(stored.size) / double(tool.size));
+
+    // The build's stage 1 and our own share, with either stage 2 (its median here).
+    const double others = build.wholeMs - build.stage2Ms;
+    const double before = others + median(baseline.runs), after = others + median(tool.runs);
+    std::printf("whole build with the baseline's stage 2 %.1f s, with the tool's %.1f s: %.2fx faster (goal >= 1.30)\n",
+                before / 1000, after / 1000, before / after);
 }
 
 } // namespace
@@ -194,15 +393,25 @@ int main(int argc, char **argv)
             options.megabytes = next.toInt(), ++i;
         else if (args.at(i) == QLatin1String("--copy-runs"))
             options.copyRuns = next.toInt(), ++i;
+        else if (args.at(i) == QLatin1String("--stage2-runs"))
+            options.stage2Runs = next.toInt(), ++i;
         else if (args.at(i) == QLatin1String("--work"))
             options.work = next, ++i;
         else if (args.at(i) == QLatin1String("--no-build"))
             options.build = false;
     }
-    if (options.files <= 0 || options.megabytes <= 0 || options.copyRuns <= 0) {
-        std::fprintf(stderr, "usage: build_bench [--files N] [--megabytes M] [--copy-runs R] [--no-build] [--work DIR]\n");
+    if (options.files <= 0 || options.megabytes <= 0 || options.copyRuns <= 0 || options.stage2Runs <= 0) {
+        std::fprintf(stderr, "usage: build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage2-runs R] "
+                             "[--no-build] [--work DIR]\n");
         return 2;
     }
+
+    // A temporary directory of the bench's own, so its workspace is not the one another build by
+    // the same user (the tool, a test) is using at the same time.
+    const QString temp = options.work + QStringLiteral("/tmp");
+    QDir().mkpath(temp);
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("TMPDIR", QFile::encodeName(temp));
 
     const QString tree = options.work + QStringLiteral("/app");
     QElapsedTimer generation;
@@ -215,8 +424,12 @@ int main(int argc, char **argv)
                 generation.nsecsElapsed() / 1e9, qPrintable(tree));
 
     benchCopy(tree, options.work, options.copyRuns);
-    if (options.build)
-        benchBuild(tree, options.work);
+    if (options.build) {
+        const BuildFigures build = benchBuild(tree, options.work);
+        if (build.succeeded && !build.stage.isEmpty())
+            benchStage2(build, options.work, options.stage2Runs);
+        QDir(keptStagePath()).removeRecursively();
+    }
     std::fflush(stdout);
     QDir(options.work).removeRecursively();
     return 0;

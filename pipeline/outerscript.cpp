@@ -36,6 +36,14 @@ UsedUserAreasWarning=no
 
 // %1 S.
 //
+// Staging puts stage 1's installer at the top of S as payload_Setup.exe. It is LZMA-compressed
+// already, so it is stored as it is: compressing it again took most of the second compile for
+// nothing (bench_build, 109 MB payload: 76 s recompressed, 10 s stored, installer 0.8 % smaller
+// stored; 12 MB payload: 13 s against 5 s, 0.45 MB larger, as its loader compresses). The rest
+// (runtime, pictures, setup.json) stays compressed: storing it too saved 2 s but added 2 %. The
+// leading backslash anchors the Excludes pattern at the top of S, so a file of that name deeper
+// in the runtime's tree still goes in with the rest.
+//
 // The shell's own wizard must never be seen: Inno Setup still shows the Ready page when no
 // earlier page was shown (DisableReadyPage is ignored then), so the form is parked off-screen,
 // kept out of the taskbar, and its Next button is clicked from code. The unpacked files live in
@@ -45,7 +53,8 @@ const char16_t filesAndCodeTemplate[] = uR"(
 Name: "zh"; MessagesFile: "ChineseSimplified.isl"
 
 [Files]
-Source: "%1\*"; DestDir: "{app}"; Flags: ignoreversion recursesubdirs createallsubdirs
+Source: "%1\*"; DestDir: "{app}"; Excludes: "\payload_Setup.exe"; Flags: ignoreversion recursesubdirs createallsubdirs
+Source: "%1\payload_Setup.exe"; DestDir: "{app}"; Flags: ignoreversion nocompression
 
 
 [Code]

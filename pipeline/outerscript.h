@@ -11,7 +11,7 @@ struct OuterScriptInput {
     QString compileDir;     // where the compiler puts the finished installer
     QString outputBaseName; // installer file name without ".exe"
     QString setupIcon;
-    QString stagingDir;     // the directory packed whole
+    QString stagingDir;     // the directory packed whole; payload_Setup.exe at its top is stored as it is
 };
 
 // The complete text of setup_outer.iss: line-feed line ends, no byte order mark.

@@ -1,13 +1,17 @@
 // The two Inno Setup script generators: the exact text of setup_silent.iss and setup_outer.iss,
 // and the small helpers (escaping, application id, extension and ProgID rules) they share.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
 #include "pipeline/payloadscript.h"
+#include "pipeline/staging.h"
 #include "platform/host.h"
 
 Q_DECLARE_METATYPE(FileAssocList)
@@ -123,6 +127,8 @@ private slots:
     void outerScript();
     void outerQuotesInValues();
     void outerCodeSection();
+    void outerPacksEveryStagedFileOnce_data();
+    void outerPacksEveryStagedFileOnce();
 
 private:
     PayloadScriptInput payloadInput() const;
@@ -465,8 +471,12 @@ void ScriptsTest::quotedPathsAreEscapedOnlyBetweenQuotes()
     const QStringList outerLines = linesOf(buildOuterScript(outer));
     QVERIFY(outerLines.contains(QStringLiteral("OutputDir=") + zBase + QStringLiteral("\"dir\\ws")));
     QVERIFY(outerLines.contains(QStringLiteral("Source: \"") + zBase +
-                                QStringLiteral("\"\"dir\\ui_stage\\*\"; DestDir: \"{app}\"; Flags: ignoreversion "
-                                               "recursesubdirs createallsubdirs")));
+                                QStringLiteral("\"\"dir\\ui_stage\\*\"; DestDir: \"{app}\"; Excludes: "
+                                               "\"\\payload_Setup.exe\"; Flags: ignoreversion recursesubdirs "
+                                               "createallsubdirs")));
+    QVERIFY(outerLines.contains(QStringLiteral("Source: \"") + zBase +
+                                QStringLiteral("\"\"dir\\ui_stage\\payload_Setup.exe\"; DestDir: \"{app}\"; Flags: "
+                                               "ignoreversion nocompression")));
 }
 
 void ScriptsTest::payloadCodeSection()
@@ -643,7 +653,10 @@ void ScriptsTest::outerScript()
         QStringLiteral("Name: \"zh\"; MessagesFile: \"ChineseSimplified.isl\""),
         QString(),
         QStringLiteral("[Files]"),
-        QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs createallsubdirs")
+        QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Excludes: \"\\payload_Setup.exe\"; Flags: ignoreversion "
+                       "recursesubdirs createallsubdirs")
+            .arg(compilerPath(workspace + QStringLiteral("/ui_stage"))),
+        QStringLiteral("Source: \"%1\\payload_Setup.exe\"; DestDir: \"{app}\"; Flags: ignoreversion nocompression")
             .arg(compilerPath(workspace + QStringLiteral("/ui_stage"))),
         QString(),
         QString(),
@@ -710,6 +723,113 @@ void ScriptsTest::outerCodeSection()
             code.indexOf(QStringLiteral("    Exec(ExpandConstant('{app}\\Orvane.exe'), '', ExpandConstant('{app}'), "
                                         "SW_SHOWNORMAL, ewWaitUntilTerminated, ResultCode);")));
     QCOMPARE(code.last(), QStringLiteral("end;"));
+}
+
+// The value of one parameter of a [Files] entry ("Source", "Excludes", "Flags") without its
+// quotes; empty when the entry has none.
+static QString entryParam(const QString &entry, const QString &name)
+{
+    for (const QString &part : entry.split(QStringLiteral("; "))) {
+        if (!part.startsWith(name + QStringLiteral(": ")))
+            continue;
+        const QString value = part.mid(name.size() + 2);
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            return value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return value;
+    }
+    return QString();
+}
+
+// Whether a [Files] entry packs a file of the staged folder (its path below the folder, with back
+// slashes). A tree entry ("<folder>\*" with recursesubdirs) packs whatever its Excludes patterns
+// leave in, any other entry the one file it names. Patterns follow Inno Setup's rule for those
+// without wildcards: with a leading backslash they match from the top of the tree, otherwise at
+// any depth, whole path components without regard to case; a matching folder leaves out all below.
+static bool packs(const QString &entry, const QString &folder, const QString &relative)
+{
+    const QString source = entryParam(entry, QStringLiteral("Source"));
+    if (source.compare(folder + QLatin1Char('\\') + relative, Qt::CaseInsensitive) == 0)
+        return true;
+    if (source != folder + QStringLiteral("\\*") ||
+        !entryParam(entry, QStringLiteral("Flags")).split(QLatin1Char(' ')).contains(QStringLiteral("recursesubdirs")))
+        return false;
+    const QStringList parts = relative.toLower().split(QLatin1Char('\\'));
+    for (const QString &pattern :
+         entryParam(entry, QStringLiteral("Excludes")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const bool anchored = pattern.startsWith(QLatin1Char('\\'));
+        const QStringList name = pattern.mid(anchored ? 1 : 0).toLower().split(QLatin1Char('\\'));
+        for (int from = 0; from + name.size() <= parts.size(); ++from)
+            if ((!anchored || from == 0) && parts.mid(from, name.size()) == name)
+                return false;
+    }
+    return true;
+}
+
+void ScriptsTest::outerPacksEveryStagedFileOnce_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QStringList>("runtimeFiles");
+
+    QTest::newRow("runtime files at the top") << "pack1" << QStringList{"Orvane.exe", "README.txt", "setup.dat"};
+    QTest::newRow("runtime file named like the payload in a subfolder")
+        << "pack2" << QStringList{"Orvane.exe", "locales/payload_Setup.exe", "locales/zh.pak"};
+    QTest::newRow("spaces and Chinese in the path, other case deeper down")
+        << "工作 区" << QStringList{"Orvane.exe", "资源/PAYLOAD_SETUP.EXE"};
+}
+
+// Every staged file goes into the outer installer exactly once, the payload stored as it is and
+// everything else compressed: the payload line names the file staging writes (setup.json's
+// payloadExe), and the tree line leaves out that file only, wherever else the name occurs.
+void ScriptsTest::outerPacksEveryStagedFileOnce()
+{
+    QFETCH(QString, base);
+    QFETCH(QStringList, runtimeFiles);
+
+    const QString root = dir.filePath(base);
+    for (const QString &file : runtimeFiles)
+        QVERIFY(touch(root + QStringLiteral("/runtime/") + file));
+    QVERIFY(touch(root + QStringLiteral("/payload_Setup.exe")));
+    StagingInput staging;
+    staging.runtimeDir = root + QStringLiteral("/runtime");
+    staging.stageDir = root + QStringLiteral("/ui_stage");
+    staging.payloadExe = root + QStringLiteral("/payload_Setup.exe");
+    staging.appName = QStringLiteral("My Tool");
+    QString error;
+    QVERIFY2(stageInstallUi(staging, error), qPrintable(error));
+    QFile json(staging.stageDir + QStringLiteral("/setup.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QString payloadName =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("payloadExe")).toString();
+    QVERIFY(!payloadName.isEmpty());
+
+    OuterScriptInput input = outerInput();
+    input.stagingDir = staging.stageDir;
+    const QStringList section = slice(linesOf(buildOuterScript(input)), QStringLiteral("[Files]"), QString());
+    QVERIFY2(section.size() > 2, qPrintable(section.join(QLatin1Char('\n'))));
+    const QStringList entries = section.mid(1, section.size() - 2);
+    for (const QString &entry : entries) {
+        const QString excludes = entryParam(entry, QStringLiteral("Excludes"));
+        QVERIFY2(!excludes.contains(QLatin1Char('*')) && !excludes.contains(QLatin1Char('?')), qPrintable(entry));
+    }
+
+    const QString folder = compilerPath(staging.stageDir);
+    bool payloadSeen = false;
+    QDirIterator it(staging.stageDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative =
+            QDir(staging.stageDir).relativeFilePath(it.next()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        QStringList packedBy;
+        for (const QString &entry : entries)
+            if (packs(entry, folder, relative))
+                packedBy << entry;
+        QVERIFY2(packedBy.size() == 1, qPrintable(relative + QStringLiteral(" packed by: ") + packedBy.join(" | ")));
+        const bool stored =
+            entryParam(packedBy.first(), QStringLiteral("Flags")).split(QLatin1Char(' ')).contains("nocompression");
+        const bool isPayload = relative == payloadName;
+        QVERIFY2(stored == isPayload, qPrintable(relative));
+        payloadSeen = payloadSeen || isPayload;
+    }
+    QVERIFY(payloadSeen);
 }
 
 QTEST_GUILESS_MAIN(ScriptsTest)
