@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "platform/host.h"
 
@@ -115,6 +116,16 @@ QString buildWorkspace()
     if (!QFileInfo(workspace).isDir())
         QDir().mkpath(workspace);
     return workspace;
+}
+
+std::unique_ptr<QLockFile> claimBuildWorkspace()
+{
+    auto lock = std::make_unique<QLockFile>(privateTempRoot() + QStringLiteral("/Kestrum_build.lock"));
+    // A build runs for minutes; its lock is never stale while the holder lives.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
 }
 
 bool writeUtf8WithBom(const QString &path, const QByteArray &bytes, QString &error)

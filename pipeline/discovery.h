@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QLockFile;
+
 // Where the tool finds its companions: the Inno Setup compiler, the deployed install UI runtime
 // and the directory of the messages file. Searched afresh on every call, relative to the
 // executable's directory (appDir), the working directory (workDir) and fixed locations. The
@@ -29,6 +33,12 @@ QString findTemplatesDir();
 
 // The build workspace "Kestrum_build" (forward slashes), created with its parents when missing.
 QString buildWorkspace();
+
+// Every build of one user works in the same workspace, so a build holds it for itself from its
+// start to its end: a second window or copy of the tool building at the same time would delete
+// and refill the first one's files, and the first could pack the other's payload. Null while
+// another build holds it; a holder that died (its process is gone) does not count.
+std::unique_ptr<QLockFile> claimBuildWorkspace();
 
 // Writes EF BB BF and then bytes to path, truncating. False with "无法写入：%1" when the file
 // cannot be opened.

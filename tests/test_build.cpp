@@ -113,6 +113,7 @@ private slots:
     void nextBuildStartsFromEmptyWorkspace();
     void messagesFileHasOneByteOrderMark();
     void secondBuildRefusedWhileCompiling();
+    void secondWindowWaitsForTheWorkspace();
     void unsafeFieldRefusedBeforeAnythingHappens_data();
     void unsafeFieldRefusedBeforeAnythingHappens();
     void finishedSignalWhenIdleOnlyEnablesButton();
@@ -134,6 +135,7 @@ private slots:
 private:
     template <typename T> T *child(const char *name) const { return window->findChild<T *>(QLatin1String(name)); }
     void fillForm(const QString &outputName = QStringLiteral("Demo_Setup"));
+    void fillForm(ksTool *target, const QString &outputName);
     void clickBuildAndWait();
     QStringList recordedRuns() const;
     QStringList recordedStaging() const;
@@ -222,14 +224,20 @@ void BuildTest::cleanup()
 
 void BuildTest::fillForm(const QString &outputName)
 {
-    child<QLineEdit>("editSourceDir")->setText(appDir);
-    auto *mainExe = child<QComboBox>("comboMainExe");
+    fillForm(window, outputName);
+}
+
+void BuildTest::fillForm(ksTool *target, const QString &outputName)
+{
+    auto edit = [target](const char *name) { return target->findChild<QLineEdit *>(QLatin1String(name)); };
+    edit("editSourceDir")->setText(appDir);
+    auto *mainExe = target->findChild<QComboBox *>(QStringLiteral("comboMainExe"));
     mainExe->clear();
     mainExe->addItem(QStringLiteral("demo.exe"));
-    child<QLineEdit>("editAppName")->setText(QStringLiteral("  演示 Demo  "));
-    child<QLineEdit>("editOutputDir")->setText(outputDir);
-    child<QLineEdit>("editOutputName")->setText(outputName);
-    child<QLineEdit>("editIscc")->setText(compiler);
+    edit("editAppName")->setText(QStringLiteral("  演示 Demo  "));
+    edit("editOutputDir")->setText(outputDir);
+    edit("editOutputName")->setText(outputName);
+    edit("editIscc")->setText(compiler);
 }
 
 void BuildTest::clickBuildAndWait()
@@ -458,6 +466,33 @@ void BuildTest::secondBuildRefusedWhileCompiling()
     QCOMPARE(dialogs->last(QStringLiteral("提示")).text, QStringLiteral("正在编译，请稍候…"));
     QCOMPARE(recordedRuns().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")), 20000);
+}
+
+// Two windows (or two copies of the tool) share the one workspace: while the first builds, the
+// second is told to wait and touches nothing; once the first is done, the second builds.
+void BuildTest::secondWindowWaitsForTheWorkspace()
+{
+    qputenv("FAKE_ISCC_STAGE1", "slow");
+    fillForm();
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QTRY_VERIFY(!recordedRuns().isEmpty());
+
+    ksTool other;
+    fillForm(&other, QStringLiteral("Other_Setup"));
+    dialogs->requests.clear();
+    QTest::mouseClick(other.findChild<QPushButton *>(QStringLiteral("btnBuild")), Qt::LeftButton);
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("提示")});
+    QCOMPARE(dialogs->last(QStringLiteral("提示")).text, QStringLiteral("另一个窗口正在生成安装包，请等它完成后再试。"));
+    QCOMPARE(recordedRuns().size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")), 20000);
+    QCOMPARE(QString::fromUtf8(readTestFile(outputDir + QStringLiteral("/Demo_Setup.exe"))), QStringLiteral("MZ-Demo_Setup"));
+
+    qunsetenv("FAKE_ISCC_STAGE1");
+    dialogs->requests.clear();
+    QTest::mouseClick(other.findChild<QPushButton *>(QStringLiteral("btnBuild")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")), 20000);
+    QCOMPARE(QString::fromUtf8(readTestFile(outputDir + QStringLiteral("/Other_Setup.exe"))), QStringLiteral("MZ-Other_Setup"));
 }
 
 void BuildTest::unsafeFieldRefusedBeforeAnythingHappens_data()

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QProgressBar>

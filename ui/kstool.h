@@ -3,10 +3,13 @@
 #include <QMainWindow>
 #include <QProcess>
 
+#include <memory>
+
 #include "pipeline/fileassoc.h"
 
 class QCloseEvent;
 class QComboBox;
+class QLockFile;
 class QNetworkAccessManager;
 class QProgressBar;
 class QVBoxLayout;
@@ -82,6 +85,8 @@ private:
     // build process runs that step instead, and the script waits.
     bool preparingCompiler = false;
     QString pendingScriptPath;
+    // Held from the start of a build to its end (see claimBuildWorkspace).
+    std::unique_ptr<QLockFile> workspaceLock;
     QString buildAppName;
     QString buildVersion;
     QString buildPublisher;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,10 +138,17 @@ void ksTool::onBuild()
             return;
     }
 
+    workspaceLock = claimBuildWorkspace();
+    if (!workspaceLock) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("另一个窗口正在生成安装包，请等它完成后再试。"));
+        return;
+    }
+
     ui->logView->clear();
     progressBar->setValue(5);
 
     if (!prepareStage1(error)) {
+        workspaceLock.reset();
         progressBar->setValue(0);
         showWarning(this, cannotBuildTitle, error);
         return;
@@ -385,6 +393,7 @@ void ksTool::finishBuildSuccess()
         return;
     }
     QDir(buildWorkspace()).removeRecursively();
+    workspaceLock.reset();
 
     ui->logView->appendPlainText(QStringLiteral("\n编译成功！"));
     ui->logView->appendPlainText(QStringLiteral("安装包：%1").arg(QDir::toNativeSeparators(finalInstallerPath)));
@@ -417,6 +426,7 @@ bool ksTool::copyFinalInstaller(QString &error)
 
 void ksTool::failBuild(const QString &message)
 {
+    workspaceLock.reset();
     buildStage = 0;
     ui->btnBuild->setEnabled(true);
     progressBar->setValue(0);
@@ -437,6 +447,7 @@ void ksTool::abandonBuild()
         stopHostProcess(*buildProcess);
     }
     preparingCompiler = false;
+    workspaceLock.reset();
     buildStage = 0;
     ui->btnBuild->setEnabled(true);
     progressBar->setValue(0);
