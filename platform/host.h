@@ -30,11 +30,6 @@ ProgramLaunch hostLaunch(const QString &program, const QStringList &arguments);
 // (mode 0700, checked to be ours and not a link); otherwise the temporary directory itself.
 QString privateTempRoot();
 
-// Starts a program on process the host's way (hostLaunch); the caller sets the working directory
-// and connects the signals first.
-void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
-                      QIODevice::OpenMode mode = QIODevice::ReadWrite);
-
 // Starts a program detached the host's way; an empty workDir leaves the working directory alone.
 bool startHostProgramDetached(const QString &program, const QStringList &arguments,
                               const QString &workDir = QString());
@@ -76,6 +71,7 @@ bool compilerNeedsPreparation(const QString &compiler);
 void startCompilerPreparation(QProcess &process);
 // Records the preparation's result: true when it succeeded, else false with the reason.
 bool completeCompilerPreparation(int exitCode, QProcess::ExitStatus status, QString &error);
-// Starts the compiler the host's way (as startHostProgram, in the compiler's prefix).
+// Starts the compiler on process the host's way (hostLaunch; through wine in the compiler's
+// prefix); the caller sets the working directory and connects the signals first.
 void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments,
                    QIODevice::OpenMode mode = QIODevice::ReadWrite);

@@ -111,18 +111,6 @@ QString privateTempRoot()
     return fallback;
 }
 
-void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
-                      QIODevice::OpenMode mode)
-{
-    // The environment is set afresh on every start: the same process object may run a program
-    // through wine after another that was not.
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    const ProgramLaunch launch = hostLaunch(program, arguments);
-    if (launch.throughWine)
-        process.setProcessEnvironment(wineEnvironment());
-    process.start(launch.program, launch.arguments, mode);
-}
-
 bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir)
 {
     const ProgramLaunch launch = hostLaunch(program, arguments);

@@ -23,12 +23,6 @@ QString privateTempRoot()
     return QDir::tempPath();
 }
 
-void startHostProgram(QProcess &process, const QString &program, const QStringList &arguments,
-                      QIODevice::OpenMode mode)
-{
-    process.start(program, arguments, mode);
-}
-
 bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir)
 {
     QProcess process;
