@@ -165,6 +165,9 @@ set_tests_properties(win32_smoke PROPERTIES FIXTURES_SETUP win32_smoke_runs)
 kestrum_add_wine_test(NAME win32_harness_reports_failure EXE bin/win32_smoke.exe ARGS --selftest-failure WILL_FAIL)
 set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED "wine_prefix;win32_smoke_runs")
 
+# Which program owns a file extension, read from the prefix's registry (platform/win32).
+kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
+
 # --- The install UI runtime stand-in beside the executable ----------------------------------------
 # Tool discovery finds the runtime as orvane/dist/Orvane.exe beside the executable, with the
 # directory's README.txt (staging leaves that out of installers). Deployed as a step of the cross

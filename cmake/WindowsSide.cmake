@@ -38,5 +38,6 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
 # Programs and DLLs side by side, so a test program finds the DLL it loads.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+add_subdirectory(platform/win32)
 add_subdirectory(tests/win32)
 add_subdirectory(runtime)

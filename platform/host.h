@@ -75,3 +75,8 @@ bool completeCompilerPreparation(int exitCode, QProcess::ExitStatus status, QStr
 // prefix); the caller sets the working directory and connects the signals first.
 void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments,
                    QIODevice::OpenMode mode = QIODevice::ReadWrite);
+
+// The program identifier that owns a file extension on this computer (the default value of
+// HKEY_CLASSES_ROOT\<ext>, for example "txtfile" for ".txt"), trimmed; empty when nobody owns
+// it, the value cannot be read, or the host keeps no such registry (everywhere but Windows).
+QString extensionOwner(const QString &dottedExt);

@@ -320,3 +320,10 @@ void startCompiler(QProcess &process, const QString &compiler, const QStringList
     process.setProcessEnvironment(environment);
     process.start(launch.program, launch.arguments, mode);
 }
+
+// Linux desktops keep file types elsewhere, and installers built here change only the Windows
+// registry: there is no owner to warn about.
+QString extensionOwner(const QString &)
+{
+    return QString();
+}

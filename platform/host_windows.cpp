@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "platform/win32/extensionowner.h"
+
 #include <windows.h>
 
 QString compilerPath(const QString &path)
@@ -93,4 +95,9 @@ bool completeCompilerPreparation(int, QProcess::ExitStatus, QString &error)
 void startCompiler(QProcess &process, const QString &compiler, const QStringList &arguments, QIODevice::OpenMode mode)
 {
     process.start(compiler, arguments, mode);
+}
+
+QString extensionOwner(const QString &dottedExt)
+{
+    return QString::fromStdWString(registeredExtensionOwner(dottedExt.toStdWString()));
 }

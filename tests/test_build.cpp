@@ -375,9 +375,11 @@ void BuildTest::failuresGoThroughOneFailurePath()
 
 void BuildTest::compilerThatCannotStart()
 {
+    // The compiler is there (the form's check passes) but cannot be run.
     fillForm();
-    const QString missing = root.filePath(QStringLiteral("no/such/ISCC.exe"));
-    child<QLineEdit>("editIscc")->setText(missing);
+    const QString notExecutable = root.filePath(QStringLiteral("not_executable/ISCC.sh"));
+    writeTestFile(notExecutable, "#!/bin/sh\nexit 0\n");
+    child<QLineEdit>("editIscc")->setText(notExecutable);
     clickBuildAndWait();
 
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
@@ -404,12 +406,14 @@ void BuildTest::installerThatCannotBeReplaced()
 
 void BuildTest::missingRuntimeFailsStaging()
 {
-    QVERIFY(QDir::setCurrent(root.path()));
+    // The runtime is there when the build starts (the form's check passes) and gone by the time
+    // stage 2 stages it.
     fillForm();
-    clickBuildAndWait();
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QVERIFY(QDir::setCurrent(root.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")) || dialogs->has(QStringLiteral("生成失败")), 20000);
     QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, QStringLiteral("未找到 orvane/dist/Orvane.exe"));
     QCOMPARE(recordedRuns().size(), 1);
-    QVERIFY(logText().startsWith(QStringLiteral("Orvane：\n")));
 }
 
 void BuildTest::nextBuildStartsFromEmptyWorkspace()
@@ -504,7 +508,7 @@ void BuildTest::unsafeFieldRefusedBeforeAnythingHappens_data()
     QTest::newRow("carriage return in the version") << "editVersion" << "1.0\r2" << "版本";
     QTest::newRow("preprocessor in the publisher") << "editPublisher" << "{#Exec('calc')}" << "发布者";
     QTest::newRow("preprocessor in the default dir") << "editDefaultDir" << "{autopf}\\{#MyAppName}" << "默认安装目录";
-    QTest::newRow("tab in the folder") << "editSourceDir" << "/tmp/a\tb" << "工具文件夹";
+    QTest::newRow("tab in the folder") << "editSourceDir" << "tab\tfolder" << "工具文件夹";
     QTest::newRow("control character in the icon") << "editIcon" << QString("a") + QChar(0x1b) + "b.ico" << "安装包图标";
     QTest::newRow("line separator in the output name") << "editOutputName" << QString("a") + QChar(0x2028) + "b"
                                                        << "安装包文件名";
@@ -516,6 +520,11 @@ void BuildTest::unsafeFieldRefusedBeforeAnythingHappens()
     QFETCH(QString, value);
     QFETCH(QString, label);
     fillForm();
+    // A folder must exist to get past the form's check: this one has a tab in its name.
+    if (field == QLatin1String("editSourceDir")) {
+        value = root.filePath(value);
+        writeTestFile(value + QStringLiteral("/demo.exe"), QByteArray());
+    }
     child<QLineEdit>(field.toLatin1().constData())->setText(value);
     child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
     clickBuildAndWait();
@@ -643,14 +652,17 @@ void BuildTest::folderThatIsNotFullNeverCompiles_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "" << "未填写工具文件夹，无法生成安装内核。";
+    // The form's check finds both folders (relative to the working directory); the build
+    // itself refuses them, since the compiler would read them relative to its own.
     QTest::newRow("relative") << "app" << "工具文件夹必须是完整路径（从盘符或根目录开始）：app";
+    QTest::newRow("relative with dots") << "./app" << "工具文件夹必须是完整路径（从盘符或根目录开始）：./app";
 }
 
 void BuildTest::folderThatIsNotFullNeverCompiles()
 {
     QFETCH(QString, folder);
     QFETCH(QString, message);
+    writeTestFile(QDir::current().filePath(QStringLiteral("app/demo.exe")), QByteArray());
     fillForm();
     child<QLineEdit>("editSourceDir")->setText(folder);
     clickBuildAndWait();

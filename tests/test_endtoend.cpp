@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -212,6 +213,14 @@ void EndToEndTest::makeFixture()
     QVERIFY(sampleImage(820, 320, QColor(6, 182, 212)).save(homePicture, "JPG"));
 
     outputDir = work.filePath(QStringLiteral("输出"));
+
+    // One association icon ships inside the application folder, the other comes from outside.
+    const QString insideIcon = appDir + QStringLiteral("/icons/文档.ico");
+    QDir().mkpath(QFileInfo(insideIcon).path());
+    QVERIFY(sampleImage(32, 32, Qt::darkGreen).save(insideIcon, "ICO"));
+    const QString outsideIcon = extras + QStringLiteral("/other type.ico");
+    QVERIFY(sampleImage(32, 32, Qt::darkRed).save(outsideIcon, "ICO"));
+    assocs = {{QStringLiteral(".KestrumDoc"), insideIcon}, {QStringLiteral("kestrum-two"), outsideIcon}};
 }
 
 void EndToEndTest::buildInstallAndUninstall()
@@ -238,14 +247,26 @@ void EndToEndTest::buildThroughTheWindow()
     QVERIFY2(dialogs.requests.isEmpty(), "the bundled compiler is found");
     auto edit = [&](const char *name) { return window.findChild<QLineEdit *>(QLatin1String(name)); };
 
-    edit("editSourceDir")->setText(QDir::toNativeSeparators(appDir));
-    auto *mainExe = window.findChild<QComboBox *>(QStringLiteral("comboMainExe"));
-    mainExe->addItem(QStringLiteral("demo.exe"));
-    edit("editAppName")->setText(appName);
+    // The folder is chosen as a user chooses it: its name becomes the application name, and the
+    // scan passes over the stale uninstaller to the one program.
+    dialogs.chosenPaths = QStringList{appDir};
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBrowseSource")), Qt::LeftButton);
+    QCOMPARE(edit("editAppName")->text(), appName);
+    QCOMPARE(edit("editDefaultDir")->text(), QStringLiteral("{autopf}\\") + appName);
+    QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("comboMainExe"))->currentText(), QStringLiteral("demo.exe"));
     edit("editVersion")->setText(appVersion);
     edit("editPublisher")->setText(QStringLiteral("Kestrum 测试"));
-    edit("editDefaultDir")->setText(QStringLiteral("{autopf}\\") + appName);
     edit("editIcon")->setText(iconPath);
+
+    auto *addAssoc = window.findChild<QPushButton *>(QStringLiteral("btnAddAssoc"));
+    for (int i = 0; i < assocs.size(); ++i) {
+        if (i > 0)
+            QTest::mouseClick(addAssoc, Qt::LeftButton);
+        QWidget *row = addAssoc->parentWidget()->layout()->itemAt(1)->layout()->itemAt(i)->widget();
+        row->findChild<QLineEdit *>(QStringLiteral("AssocExt"))->setText(assocs[i].ext);
+        dialogs.chosenPaths = QStringList{assocs[i].iconPath};
+        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("btnBrowseAssoc")), Qt::LeftButton);
+    }
     edit("editLicense")->setText(licensePath);
     edit("editUiImage")->setText(homePicture);
     edit("editOutputDir")->setText(outputDir);
@@ -311,20 +332,30 @@ void EndToEndTest::checkInstalled()
     QVERIFY2(QFileInfo::exists(group + QLatin1Char('/') + appName + QStringLiteral(".lnk")), qPrintable(group));
     QVERIFY(QFileInfo::exists(group + QStringLiteral("/卸载 ") + appName + QStringLiteral(".lnk")));
 
-        QCOMPARE(regValue(uninstallKey(), QStringLiteral("DisplayName")), appName + QLatin1Char(' ') + appVersion);
+    QCOMPARE(regValue(uninstallKey(), QStringLiteral("DisplayName")), appName + QLatin1Char(' ') + appVersion);
     QCOMPARE(regValue(uninstallKey(), QStringLiteral("Publisher")), QStringLiteral("Kestrum 测试"));
 }
 
-// Every association of the fixture is registered with its ProgID, icon and open command.
+// Every association of the fixture is registered with its ProgID, its icon as installed and the
+// open command; the icon from outside the folder was installed beside the program.
 void EndToEndTest::checkAssociations()
 {
-    for (const FixtureAssoc &assoc : assocs) {
-        const QString ext = normalizeAssocExt(assoc.ext);
+    QCOMPARE(assocs.size(), 2);
+    // The install directory as Windows names it inside the prefix.
+    const QString driveC = prefixPath(QStringLiteral("drive_c/"));
+    QVERIFY(installDir.startsWith(driveC));
+    const QString installed = QStringLiteral("C:\\") + QString(installDir.mid(driveC.size())).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList icons = {installed + QStringLiteral("\\icons\\文档.ico"),
+                               installed + QStringLiteral("\\assoc_2.ico")};
+    QVERIFY(QFileInfo::exists(installDir + QStringLiteral("/assoc_2.ico")));
+    for (int i = 0; i < assocs.size(); ++i) {
+        const QString ext = normalizeAssocExt(assocs[i].ext);
         const QString progId = progIdFor(appName, ext);
         QCOMPARE(regValue(QStringLiteral("HKCR\\") + ext, QString()), progId);
-        QVERIFY(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(progId), QString()).endsWith(QLatin1String(",0")));
-        QVERIFY(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(progId), QString())
-                    .endsWith(QLatin1String("demo.exe\" \"%1\"")));
+        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(progId), QString()).toLower(),
+                 (icons[i] + QStringLiteral(",0")).toLower());
+        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(progId), QString()).toLower(),
+                 (QLatin1Char('"') + installed + QStringLiteral("\\demo.exe\" \"%1\"")).toLower());
     }
 }
 
@@ -340,7 +371,13 @@ void EndToEndTest::uninstall()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installDir), 60000);
     const QString group = prefixPath(QStringLiteral("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/") + appName);
     QVERIFY(!QFileInfo::exists(group + QLatin1Char('/') + appName + QStringLiteral(".lnk")));
-        QVERIFY(regValue(uninstallKey(), QStringLiteral("DisplayName")).isEmpty());
+    QVERIFY(regValue(uninstallKey(), QStringLiteral("DisplayName")).isEmpty());
+    // The associations went with the program: the extension's value and the whole ProgID key.
+    for (const FixtureAssoc &assoc : assocs) {
+        const QString ext = normalizeAssocExt(assoc.ext);
+        QCOMPARE(regValue(QStringLiteral("HKCR\\") + ext, QString()), QString());
+        QVERIFY(regExport(QStringLiteral("HKCR\\") + progIdFor(appName, ext)).isEmpty());
+    }
     installDir.clear();
 }
 

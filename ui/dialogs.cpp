@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include <QFileDialog>
+
 namespace {
 
 DialogResponder &responder()
@@ -21,6 +23,21 @@ QMessageBox::StandardButton show(QWidget *parent, const DialogRequest &request)
         return QMessageBox::question(parent, request.title, request.text, request.buttons, request.defaultButton);
     }
     return QMessageBox::NoButton;
+}
+
+FileChooserResponder &fileChooserResponder()
+{
+    static FileChooserResponder installed;
+    return installed;
+}
+
+QString choose(QWidget *parent, const FileChooserRequest &request)
+{
+    if (fileChooserResponder())
+        return fileChooserResponder()(request);
+    if (request.kind == FileChooserRequest::ExistingDirectory)
+        return QFileDialog::getExistingDirectory(parent, request.title, request.start, QFileDialog::ShowDirsOnly);
+    return QFileDialog::getOpenFileName(parent, request.title, request.start, request.filter);
 }
 
 } // namespace
@@ -45,4 +62,19 @@ QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, c
                                         QMessageBox::StandardButton defaultButton)
 {
     return show(parent, {DialogRequest::Question, title, text, buttons, defaultButton});
+}
+
+void setFileChooserResponder(FileChooserResponder newResponder)
+{
+    fileChooserResponder() = std::move(newResponder);
+}
+
+QString chooseExistingDirectory(QWidget *parent, const QString &title, const QString &start)
+{
+    return choose(parent, {FileChooserRequest::ExistingDirectory, title, start, QString()});
+}
+
+QString chooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    return choose(parent, {FileChooserRequest::OpenFile, title, start, filter});
 }

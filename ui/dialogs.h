@@ -7,8 +7,8 @@
 
 class QWidget;
 
-// Every modal message box of the window goes through here, so tests can answer them and read
-// what was asked without a dialog blocking the event loop.
+// Every modal message box and file chooser of the window goes through here, so tests can
+// answer them and read what was asked without a dialog blocking the event loop.
 struct DialogRequest {
     enum Kind { Information, Warning, Question };
     Kind kind = Information;
@@ -27,3 +27,21 @@ void showWarning(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
+
+// A file or folder chooser. start is where it opens (empty: the platform chooses).
+struct FileChooserRequest {
+    enum Kind { ExistingDirectory, OpenFile };
+    Kind kind = OpenFile;
+    QString title;
+    QString start;
+    QString filter;
+};
+
+// Answers a chooser instead of showing it: the chosen path as the platform dialog returns it
+// (forward slashes), or an empty text for a cancelled dialog. The default shows a real dialog.
+using FileChooserResponder = std::function<QString(const FileChooserRequest &)>;
+void setFileChooserResponder(FileChooserResponder responder);
+
+// A directory chooser that shows directories only.
+QString chooseExistingDirectory(QWidget *parent, const QString &title, const QString &start);
+QString chooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filter);

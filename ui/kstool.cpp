@@ -93,8 +93,15 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
     connect(buildProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &ksTool::onProcessFinished);
 
+    connect(ui->btnBrowseSource, &QPushButton::clicked, this, &ksTool::onBrowseSource);
+    connect(ui->btnBrowseOutput, &QPushButton::clicked, this, &ksTool::onBrowseOutput);
+    connect(ui->btnBrowseIcon, &QPushButton::clicked, this, &ksTool::onBrowseIcon);
+    connect(ui->btnBrowseLicense, &QPushButton::clicked, this, &ksTool::onBrowseLicense);
+    connect(ui->btnBrowseUiImage, &QPushButton::clicked, this, &ksTool::onBrowseUiImage);
+    connect(ui->btnBrowseIscc, &QPushButton::clicked, this, &ksTool::onBrowseIscc);
     connect(ui->btnBuild, &QPushButton::clicked, this, &ksTool::onBuild);
     connect(ui->btnOpenOutput, &QPushButton::clicked, this, &ksTool::onOpenOutput);
+    connect(ui->editAppName, &QLineEdit::textChanged, this, &ksTool::onAppNameChanged);
 
     ui->editIscc->setPlaceholderText(QStringLiteral("未找到 ISCC.exe，请浏览选择或放置 innosetup 目录"));
     showCompilerDiscovery();
@@ -274,12 +281,14 @@ void ksTool::buildAssocRow()
     assocRowsLayout->setSpacing(6);
     QPushButton *addAssoc = fixedButton(QStringLiteral("添加关联…"), container, 100);
     addAssoc->setObjectName(QStringLiteral("btnAddAssoc"));
+    connect(addAssoc, &QPushButton::clicked, this, &ksTool::onAddFileAssoc);
 
     column->addWidget(hint);
     column->addLayout(assocRowsLayout);
     column->addWidget(addAssoc, 0, Qt::AlignLeft);
     ui->gridApp->addWidget(label, 8, 0, Qt::AlignTop);
     ui->gridApp->addWidget(container, 8, 1, 1, 3);
+    addFileAssocRow();
 }
 
 void ksTool::buildScrollingForm()

@@ -34,6 +34,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
+    // The form (kstool_form.cpp).
+    void onBrowseSource();
+    void onBrowseOutput();
+    void onBrowseIcon();
+    void onBrowseLicense();
+    void onBrowseUiImage();
+    void onBrowseIscc();
+    void onAppNameChanged(const QString &name);
+
+    // The association rows (kstool_assoc.cpp).
+    void onAddFileAssoc();
+    void addFileAssocRow(const QString &ext = QString(), const QString &icon = QString());
+    void refreshAssocRow(QWidget *row);
+    FileAssocList collectFileAssocs(QString *error) const;
+    QString occupiedAssocWarning() const;
+
     void onSkinChanged(int index);
     void refreshSkinPreview();
 
@@ -52,10 +68,13 @@ private:
     void buildScrollingForm();
     void showCompilerDiscovery();
 
+    void applyFolderDefaults(const QString &folder);
+    void scanExecutables(const QString &folder);
+    bool validateForm(QString *error) const;
+    void browseAssocIcon(QWidget *row);
+    void removeAssocRow(QWidget *row);
+
     // The build (kstool_build.cpp).
-    bool validateForm(QString &error) const;
-    QString occupiedAssocWarning() const;
-    FileAssocList collectFileAssocs(QString &error) const;
     QString unsafeScriptFieldLabel() const;
     bool prepareStage1(QString &error);
     bool startIscc(const QString &scriptPath, int stage);

@@ -71,25 +71,6 @@ bool readMessagesFile(QByteArray &content)
 
 } // namespace
 
-// No association rows or form checks exist yet: the form is valid as it stands, no extension
-// is reported as taken by another program, and the association list is empty.
-bool ksTool::validateForm(QString &error) const
-{
-    error.clear();
-    return true;
-}
-
-QString ksTool::occupiedAssocWarning() const
-{
-    return QString();
-}
-
-FileAssocList ksTool::collectFileAssocs(QString &error) const
-{
-    error.clear();
-    return {};
-}
-
 // The fields whose text the generators write into a script, with their labels as shown.
 QString ksTool::unsafeScriptFieldLabel() const
 {
@@ -114,7 +95,7 @@ void ksTool::onBuild()
     }
 
     QString error;
-    if (!validateForm(error)) {
+    if (!validateForm(&error)) {
         showWarning(this, cannotBuildTitle, error);
         return;
     }
@@ -213,7 +194,7 @@ bool ksTool::prepareStage1(QString &error)
     input.outputBaseName = QStringLiteral("payload_Setup");
     input.appId = appIdFor(buildAppName);
     QString assocError;
-    input.assocs = collectFileAssocs(assocError);
+    input.assocs = collectFileAssocs(&assocError);
     if (!assocError.isEmpty()) {
         error = assocError;
         return false;

@@ -11,11 +11,20 @@ DialogRecorder::DialogRecorder()
         requests.append(request);
         return request.kind == DialogRequest::Question ? questionAnswer : QMessageBox::Ok;
     });
+    setFileChooserResponder([this](const FileChooserRequest &request) {
+        chooserRequests.append(request);
+        if (chosenPaths.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("unexpected chooser \"%1\"").arg(request.title)), __FILE__, __LINE__);
+            return QString();
+        }
+        return chosenPaths.takeFirst();
+    });
 }
 
 DialogRecorder::~DialogRecorder()
 {
     setDialogResponder(nullptr);
+    setFileChooserResponder(nullptr);
 }
 
 QStringList DialogRecorder::titles() const

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
 #include "ui/dialogs.h"
 
-// Answers the window's message boxes while it lives and keeps what was asked. Questions get
-// questionAnswer; onRequest, when set, runs first (for example to look at the window's state at
-// the moment a box comes up).
+// Answers the window's message boxes and file choosers while it lives and keeps what was
+// asked. Questions get questionAnswer; onRequest, when set, runs first (for example to look at
+// the window's state at the moment a box comes up). Each chooser takes the next of chosenPaths
+// (an empty text is a cancel); a chooser with nothing left to take fails the test and cancels.
 class DialogRecorder {
 public:
     DialogRecorder();
@@ -23,6 +25,8 @@ public:
     bool has(const QString &title) const;
 
     QList<DialogRequest> requests;
+    QList<FileChooserRequest> chooserRequests;
+    QStringList chosenPaths;
     QMessageBox::StandardButton questionAnswer = QMessageBox::No;
     std::function<void(const DialogRequest &)> onRequest;
 };

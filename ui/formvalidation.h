@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The form as the check before a build sees it: the texts as the fields hold them.
+struct FormCheckInput {
+    QString sourceDir;
+    QString mainExe;
+    QString appName;
+    QString outputDir;
+    QString iscc;
+    QString license;
+    QString uiImage;
+    QStringList slides;
+    // Asked only when every check before needs them, in this order: the install UI runtime's
+    // directory (empty when missing), then the first problem of the association rows.
+    std::function<QString()> runtimeDir;
+    std::function<QString()> assocProblem;
+};
+
+// The first problem that stops a build, as the message shown to the user; empty when the form
+// can be built.
+QString firstFormProblem(const FormCheckInput &form);
