@@ -15,6 +15,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "ui/extensionowners.h"
 #include "ui/kstool.h"
 
 Q_DECLARE_METATYPE(FileAssocList)
@@ -61,6 +62,8 @@ private slots:
     void removingTheOnlyRowLeavesABlankOne();
     void rowIconChooser();
     void noOwnerOutsideWindows();
+    void ownedExtensionsAreNamed_data();
+    void ownedExtensionsAreNamed();
 
 private:
     QPushButton *addButton() const { return window->findChild<QPushButton *>(QStringLiteral("btnAddAssoc")); }
@@ -71,6 +74,7 @@ private:
     QString fixture(const QString &icon) const;
     void fillRows(const RowSpecs &specs);
     FileAssocList collect(QString *error) const;
+    QString occupiedWarning() const;
 
     QTemporaryDir root;
     DialogRecorder *dialogs = nullptr;
@@ -134,6 +138,13 @@ FileAssocList AssocTest::collect(QString *error) const
     QMetaObject::invokeMethod(window, "collectFileAssocs", Q_RETURN_ARG(FileAssocList, result),
                               Q_ARG(QString *, error));
     return result;
+}
+
+QString AssocTest::occupiedWarning() const
+{
+    QString warning = QStringLiteral("<not called>");
+    QMetaObject::invokeMethod(window, "occupiedAssocWarning", Q_RETURN_ARG(QString, warning));
+    return warning;
 }
 
 void AssocTest::rowHasItsFiveChildren()
@@ -367,9 +378,41 @@ void AssocTest::rowIconChooser()
 void AssocTest::noOwnerOutsideWindows()
 {
     fillRows({{QStringLiteral(".txt"), QStringLiteral("@doc.ico")}});
-    QString warning = QStringLiteral("untouched");
-    QVERIFY(QMetaObject::invokeMethod(window, "occupiedAssocWarning", Q_RETURN_ARG(QString, warning)));
-    QCOMPARE(warning, QString());
+    QCOMPARE(occupiedWarning(), QString());
+}
+
+void AssocTest::ownedExtensionsAreNamed_data()
+{
+    QTest::addColumn<RowSpecs>("specs");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("asked");
+    const QString ico = QStringLiteral("@doc.ico");
+    QTest::newRow("one owned") << RowSpecs{{"txt", ico}} << ".txt 已被「txtfile」关联" << QStringList{".txt"};
+    QTest::newRow("owned ones in row order")
+        << RowSpecs{{".LOG", ico}, {"", ""}, {".mydoc", ico}, {".txt", ico}, {".blank", ico}}
+        << ".log 已被「logfile」关联\n.txt 已被「txtfile」关联" << QStringList{".log", ".mydoc", ".txt", ".blank"};
+    // Bad rows are the check's to report; nobody is asked.
+    QTest::newRow("a bad row") << RowSpecs{{".txt", ico}, {".x", ""}} << "" << QStringList{};
+    QTest::newRow("no rows") << RowSpecs{{"", ""}} << "" << QStringList{};
+}
+
+void AssocTest::ownedExtensionsAreNamed()
+{
+    QFETCH(RowSpecs, specs);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, asked);
+    QStringList lookedUp;
+    setExtensionOwnerLookup([&](const QString &ext) {
+        lookedUp << ext;
+        const QMap<QString, QString> owners = {{".txt", "txtfile"}, {".log", " logfile "}, {".blank", "  "}};
+        return owners.value(ext);
+    });
+    fillRows(specs);
+    const QString shown = occupiedWarning();
+    setExtensionOwnerLookup(nullptr);
+
+    QCOMPARE(shown, warning);
+    QCOMPARE(lookedUp, asked);
 }
 
 QTEST_MAIN(AssocTest)

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,6 +20,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "ui/extensionowners.h"
 #include "ui/kstool.h"
 
 namespace {
@@ -113,6 +115,8 @@ private slots:
     void nextBuildStartsFromEmptyWorkspace();
     void messagesFileHasOneByteOrderMark();
     void secondBuildRefusedWhileCompiling();
+    void ownedExtensionAskedBeforeBuilding_data();
+    void ownedExtensionAskedBeforeBuilding();
     void secondWindowWaitsForTheWorkspace();
     void unsafeFieldRefusedBeforeAnythingHappens_data();
     void unsafeFieldRefusedBeforeAnythingHappens();
@@ -454,6 +458,54 @@ void BuildTest::messagesFileHasOneByteOrderMark()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF; Silent payload installer for Orvane\n"));
     QVERIFY(!bytes.mid(3).contains("\xEF\xBB\xBF"));
     QVERIFY(!bytes.contains('\r'));
+}
+
+void BuildTest::ownedExtensionAskedBeforeBuilding_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("builds");
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("closed") << int(QMessageBox::NoButton) << false;
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+}
+
+void BuildTest::ownedExtensionAskedBeforeBuilding()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, builds);
+    setExtensionOwnerLookup([](const QString &ext) { return ext == QLatin1String(".txt") ? QStringLiteral("txtfile") : QString(); });
+    const QString icon = root.filePath(QStringLiteral("doc.ico"));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(icon, "ICO"));
+    fillForm();
+    QWidget *row = window->findChild<QWidget *>(QStringLiteral("AssocRow"));
+    row->findChild<QLineEdit *>(QStringLiteral("AssocExt"))->setText(QStringLiteral("TXT"));
+    row->findChild<QLineEdit *>(QStringLiteral("AssocIcon"))->setText(icon);
+    child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
+    dialogs->questionAnswer = QMessageBox::StandardButton(answer);
+    qputenv("FAKE_ISCC_STAGE2", "error"); // keep the workspace for a look at the payload script
+
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    setExtensionOwnerLookup(nullptr);
+
+    const DialogRequest question = dialogs->requests.value(0);
+    QCOMPARE(question.kind, DialogRequest::Question);
+    QCOMPARE(question.title, QStringLiteral("后缀已被占用"));
+    QCOMPARE(question.text, QStringLiteral(".txt 已被「txtfile」关联\n仍然继续生成安装包？安装后会改成由本程序打开。"));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    if (!builds) {
+        QCOMPARE(dialogs->requests.size(), 1);
+        QCOMPARE(logText(), QStringLiteral("earlier log"));
+        QVERIFY(progress.isEmpty());
+        QVERIFY(recordedRuns().isEmpty());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成失败")), 20000);
+    QCOMPARE(recordedRuns().size(), 2);
+    const QString payload = QString::fromUtf8(readTestFile(workspacePath() + QStringLiteral("/setup_silent.iss")));
+    QVERIFY2(payload.contains(QStringLiteral("Root: HKCR; Subkey: \".txt\"; ValueType: string; ValueData: \"")), qPrintable(payload));
 }
 
 void BuildTest::secondBuildRefusedWhileCompiling()

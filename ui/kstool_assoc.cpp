@@ -13,9 +13,9 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "platform/host.h"
 #include "ui/assocrules.h"
 #include "ui/dialogs.h"
+#include "ui/extensionowners.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ QString ksTool::occupiedAssocWarning() const
         return QString();
     QStringList lines;
     for (const FileAssocEntry &entry : assocs) {
-        const QString owner = extensionOwner(entry.ext);
+        const QString owner = lookUpExtensionOwner(entry.ext).trimmed();
         if (!owner.isEmpty())
             lines << QStringLiteral("%1 已被「%2」关联").arg(entry.ext, owner);
     }
