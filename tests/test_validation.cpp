@@ -53,6 +53,8 @@ private:
     void fillValidForm();
     // Clicks the build button; the message of the refusal, or empty when the build went on.
     QString clickBuild();
+    // A form that passes every check up to the runtime's, for the check itself.
+    FormCheckInput checkInputBeforeTheRuntime() const;
 
     QTemporaryDir root;
     QString withRuntime;
@@ -139,6 +141,17 @@ QString ValidationTest::clickBuild()
         built = true;
     }();
     return built ? QString() : QStringLiteral("<neither refused nor built>");
+}
+
+FormCheckInput ValidationTest::checkInputBeforeTheRuntime() const
+{
+    FormCheckInput form;
+    form.sourceDir = appDir;
+    form.mainExe = QStringLiteral("app.exe");
+    form.appName = QStringLiteral("工具");
+    form.outputDir = root.path();
+    form.iscc = compiler;
+    return form;
 }
 
 void ValidationTest::emptyFormReportsTheFolderFirst()
@@ -228,12 +241,7 @@ void ValidationTest::missingRuntimeHidesAssociationProblems()
 void ValidationTest::slidesAreCheckedInDisplayOrder()
 {
     const QString files = root.filePath(QStringLiteral("files/"));
-    FormCheckInput form;
-    form.sourceDir = appDir;
-    form.mainExe = QStringLiteral("app.exe");
-    form.appName = QStringLiteral("工具");
-    form.outputDir = root.path();
-    form.iscc = compiler;
+    FormCheckInput form = checkInputBeforeTheRuntime();
     form.runtimeDir = [this] { return withRuntime; };
     form.assocProblem = [] { return QString(); };
 
@@ -249,12 +257,7 @@ void ValidationTest::slidesAreCheckedInDisplayOrder()
 
 void ValidationTest::laterChecksAreNotAskedAfterAFailure()
 {
-    FormCheckInput form;
-    form.sourceDir = appDir;
-    form.mainExe = QStringLiteral("app.exe");
-    form.appName = QStringLiteral("工具");
-    form.outputDir = root.path();
-    form.iscc = compiler;
+    FormCheckInput form = checkInputBeforeTheRuntime();
     QStringList asked;
     form.runtimeDir = [&] { asked << QStringLiteral("runtime"); return QString(); };
     form.assocProblem = [&] { asked << QStringLiteral("assoc"); return QStringLiteral("bad row"); };

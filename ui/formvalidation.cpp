@@ -48,7 +48,8 @@ QString firstFormProblem(const FormCheckInput &form)
 
     // A main program chosen from another folder, or deleted since the folder was scanned, would
     // give an installer whose shortcuts point at nothing.
-    if (!QFileInfo(QDir(form.sourceDir).filePath(mainExe)).isFile())
-        return QStringLiteral("主程序不存在：%1").arg(QDir::toNativeSeparators(QDir(form.sourceDir).filePath(mainExe)));
+    const QString mainExePath = QDir(form.sourceDir).filePath(mainExe);
+    if (!QFileInfo(mainExePath).isFile())
+        return QStringLiteral("主程序不存在：%1").arg(QDir::toNativeSeparators(mainExePath));
     return QString();
 }

@@ -17,15 +17,13 @@
 
 namespace {
 
-// Asks for a file for a field; a chosen file goes into the field with native separators.
-// Returns whether something was chosen.
-bool browseFileInto(QWidget *parent, QLineEdit *field, const QString &title, const QString &filter)
+// Asks for a file for a field; a chosen file goes into the field with native separators, a
+// cancelled chooser leaves it as it was.
+void browseFileInto(QWidget *parent, QLineEdit *field, const QString &title, const QString &filter)
 {
     const QString chosen = chooseOpenFile(parent, title, field->text(), filter);
-    if (chosen.isEmpty())
-        return false;
-    field->setText(QDir::toNativeSeparators(chosen));
-    return true;
+    if (!chosen.isEmpty())
+        field->setText(QDir::toNativeSeparators(chosen));
 }
 
 } // namespace
