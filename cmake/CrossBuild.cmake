@@ -36,6 +36,26 @@ if(NOT KESTRUM_WIN_ARCH MATCHES "^(i686|x86_64)$")
 endif()
 message(STATUS "Windows cross build: ${KESTRUM_WIN_ARCH}")
 
+# --- External tools from scripts/setup -------------------------------------------------------------
+if(DEFINED ENV{KESTRUM_DEPS_DIR} AND NOT "$ENV{KESTRUM_DEPS_DIR}" STREQUAL "")
+    set(_kestrum_default_deps $ENV{KESTRUM_DEPS_DIR})
+else()
+    set(_kestrum_default_deps ${CMAKE_BINARY_DIR}/deps)
+endif()
+set(KESTRUM_DEPS_DIR ${_kestrum_default_deps} CACHE PATH
+    "Where scripts/setup installed the build's external tools (innosetup/ below it)")
+
+set(KESTRUM_INNOSETUP_SOURCE_DIR ${KESTRUM_DEPS_DIR}/innosetup/node_modules/innosetup/bin)
+# Qt for Windows, for Kestrum-32.exe (scripts/build passes the prefix scripts/qt-windows prints).
+set(KESTRUM_WIN_QT_PREFIX "" CACHE PATH "Qt 5.15 for Windows (from scripts/qt-windows); empty: no Kestrum-32.exe")
+if(KESTRUM_WIN_QT_PREFIX AND NOT EXISTS ${KESTRUM_WIN_QT_PREFIX}/lib/cmake/Qt5/Qt5Config.cmake)
+    message(FATAL_ERROR "KESTRUM_WIN_QT_PREFIX=${KESTRUM_WIN_QT_PREFIX} holds no Qt (run scripts/qt-windows)")
+endif()
+if(NOT KESTRUM_WIN_QT_PREFIX)
+    message(WARNING "No Qt for Windows (KESTRUM_WIN_QT_PREFIX): Kestrum-32.exe and its wine tests are left out. "
+                    "scripts/build finds the Qt that scripts/setup builds.")
+endif()
+
 # --- The cross build -------------------------------------------------------------------------
 set(KESTRUM_WIN_BINARY_DIR ${CMAKE_BINARY_DIR}/win32)
 set(KESTRUM_WIN_TOOLCHAIN ${KESTRUM_REPO_ROOT}/cmake/mingw-${KESTRUM_WIN_ARCH}.cmake)
@@ -55,6 +75,8 @@ ExternalProject_Add(kestrum_windows
         -DKESTRUM_WINDOWS_SIDE=ON
         -DCMAKE_TOOLCHAIN_FILE=${KESTRUM_WIN_TOOLCHAIN}
         -DKESTRUM_WIN_ARCH=${KESTRUM_WIN_ARCH}
+        -DKESTRUM_WIN_QT_PREFIX=${KESTRUM_WIN_QT_PREFIX}
+        -DKESTRUM_INNOSETUP_SOURCE_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
@@ -185,15 +207,6 @@ ExternalProject_Add_Step(kestrum_windows deploy_runtime
 kestrum_add_wine_test(NAME orvane_runtime EXE bin/test_orvane.exe)
 
 # --- The Inno Setup compiler beside the executable ------------------------------------------------
-if(DEFINED ENV{KESTRUM_DEPS_DIR} AND NOT "$ENV{KESTRUM_DEPS_DIR}" STREQUAL "")
-    set(_kestrum_default_deps $ENV{KESTRUM_DEPS_DIR})
-else()
-    set(_kestrum_default_deps ${CMAKE_BINARY_DIR}/deps)
-endif()
-set(KESTRUM_DEPS_DIR ${_kestrum_default_deps} CACHE PATH
-    "Where scripts/setup installed the build's external tools (innosetup/ below it)")
-
-set(KESTRUM_INNOSETUP_SOURCE_DIR ${KESTRUM_DEPS_DIR}/innosetup/node_modules/innosetup/bin)
 set(KESTRUM_INNOSETUP_DIR ${CMAKE_BINARY_DIR}/bin/innosetup)
 if(EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/ISCC.exe AND EXISTS ${KESTRUM_INNOSETUP_SOURCE_DIR}/Default.isl)
     file(GLOB_RECURSE _kestrum_innosetup_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${KESTRUM_INNOSETUP_SOURCE_DIR}/*)

@@ -41,3 +41,25 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_subdirectory(platform/win32)
 add_subdirectory(tests/win32)
 add_subdirectory(runtime)
+
+# --- The tool as a Windows program -----------------------------------------------------------------
+# Kestrum-32.exe, built from the same sources against Qt for Windows (scripts/qt-windows builds
+# it once per machine; the host build passes its prefix). Deployed twice: Kestrum-32/ is the
+# folder users get, qt-tests/ holds the Windows QtTest programs with the same companions.
+set(KESTRUM_WIN_QT_PREFIX "" CACHE PATH "Qt 5.15 for Windows (from scripts/qt-windows); empty: no Kestrum-32.exe")
+set(KESTRUM_INNOSETUP_SOURCE_DIR "" CACHE PATH "The Inno Setup compiler to deploy beside Kestrum-32.exe")
+if(KESTRUM_WIN_QT_PREFIX)
+    if(NOT KESTRUM_WIN_ARCH STREQUAL "i686")
+        message(FATAL_ERROR "Qt for Windows is built for i686 only; this cross build is ${KESTRUM_WIN_ARCH}")
+    endif()
+    list(APPEND CMAKE_FIND_ROOT_PATH ${KESTRUM_WIN_QT_PREFIX})
+    list(APPEND CMAKE_PREFIX_PATH ${KESTRUM_WIN_QT_PREFIX})
+    # Qt's DLLs link mingw's shared C++ runtime; the tool and its tests link the same one rather
+    # than static copies, so there is one heap and one exception unwinder in the process.
+    set(CMAKE_EXE_LINKER_FLAGS "")
+    set(CMAKE_SHARED_LINKER_FLAGS "")
+    include(cmake/Tool.cmake)
+    include(cmake/WindowsDeploy.cmake)
+    kestrum_windows_deploy(deploy_kestrum DEST ${CMAKE_BINARY_DIR}/Kestrum-32 PROGRAMS ${KESTRUM_EXE_NAME})
+    add_subdirectory(tests/windows)
+endif()

@@ -1,0 +1,35 @@
+# The tool itself: its libraries and the Kestrum-<bits> executable. Included by the host build
+# (CMakeLists.txt) and by the Windows cross build (cmake/WindowsSide.cmake), which builds the same
+# sources against Qt for Windows into Kestrum-32.exe.
+
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTOUIC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Per-build constants: the pointer width of the build is its architecture tag.
+math(EXPR KESTRUM_ARCH_TAG "${CMAKE_SIZEOF_VOID_P} * 8")
+set(KESTRUM_VERSION_NUMBER ${PROJECT_VERSION_MAJOR})
+set(KESTRUM_EXE_NAME Kestrum-${KESTRUM_ARCH_TAG})
+set(KESTRUM_OWN_EXE_NAME ${KESTRUM_EXE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../app/buildconstants.h.in ${CMAKE_BINARY_DIR}/generated/buildconstants.h @ONLY)
+
+add_library(kestrum_core STATIC)
+target_include_directories(kestrum_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(kestrum_core PUBLIC Qt5::Core Qt5::Network)
+
+add_library(kestrum_ui STATIC)
+target_link_libraries(kestrum_ui PUBLIC kestrum_core Qt5::Gui Qt5::Widgets)
+
+add_subdirectory(resources)
+add_subdirectory(platform)
+add_subdirectory(pipeline)
+add_subdirectory(app)
+add_subdirectory(ui)
+
+# A GUI-subsystem program on Windows; Qt's WinMain adapter turns the wide command line into
+# main's arguments.
+add_executable(${KESTRUM_EXE_NAME} WIN32 app/main.cpp)
+target_link_libraries(${KESTRUM_EXE_NAME} PRIVATE kestrum_ui)

@@ -1,0 +1,65 @@
+# Makes a folder that runs Kestrum on Windows as it is: run as a script at build time by the
+# Windows cross build (cmake/WindowsDeploy.cmake).
+#   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
+#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DPROGRAMS=<paths>
+#         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] -P deploy-windows.cmake
+# A file is copied only when the folder lacks it or the source is newer, so an unchanged build
+# deploys in no time. Qt's and mingw's DLLs are stripped on the way (they carry symbol tables
+# the program never reads: 47 MB of DLLs become 27 MB).
+
+# Lists arrive with "|" between their elements.
+foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES)
+    string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
+
+foreach(required DEST QT_PREFIX STRIP PROGRAMS)
+    if(NOT ${required})
+        message(FATAL_ERROR "deploy-windows.cmake: ${required} is not set")
+    endif()
+endforeach()
+
+function(deploy_file source dest_dir strip)
+    if(NOT EXISTS "${source}")
+        message(FATAL_ERROR "deploy-windows.cmake: ${source} does not exist")
+    endif()
+    get_filename_component(name "${source}" NAME)
+    set(target "${dest_dir}/${name}")
+    if(EXISTS "${target}" AND NOT "${source}" IS_NEWER_THAN "${target}")
+        return()
+    endif()
+    file(MAKE_DIRECTORY "${dest_dir}")
+    if(strip)
+        execute_process(COMMAND "${STRIP}" --strip-unneeded -o "${target}" "${source}" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "deploy-windows.cmake: ${STRIP} failed on ${source}")
+        endif()
+    else()
+        file(COPY "${source}" DESTINATION "${dest_dir}")
+    endif()
+endfunction()
+
+foreach(program IN LISTS PROGRAMS)
+    deploy_file("${program}" "${DEST}" OFF)
+endforeach()
+foreach(module IN LISTS QT_MODULES)
+    deploy_file("${QT_PREFIX}/bin/Qt5${module}.dll" "${DEST}" ON)
+endforeach()
+foreach(plugin IN LISTS PLUGINS)
+    get_filename_component(kind "${plugin}" DIRECTORY)
+    deploy_file("${QT_PREFIX}/plugins/${plugin}.dll" "${DEST}/${kind}" ON)
+endforeach()
+foreach(dll IN LISTS RUNTIME_DLLS)
+    deploy_file("${dll}" "${DEST}" ON)
+endforeach()
+
+# The bundled compiler and the install UI runtime, where tool discovery looks for them.
+if(INNOSETUP_DIR)
+    file(GLOB_RECURSE innosetup_files RELATIVE "${INNOSETUP_DIR}" "${INNOSETUP_DIR}/*")
+    foreach(relative IN LISTS innosetup_files)
+        get_filename_component(sub "${relative}" DIRECTORY)
+        deploy_file("${INNOSETUP_DIR}/${relative}" "${DEST}/innosetup/${sub}" OFF)
+    endforeach()
+endif()
+foreach(file IN LISTS ORVANE_FILES)
+    deploy_file("${file}" "${DEST}/orvane/dist" OFF)
+endforeach()
