@@ -113,26 +113,21 @@ set(KESTRUM_WINE_TEST_ENVIRONMENT
     # Never offer to download wine-mono or wine-gecko while a prefix is made.
     "WINEDLLOVERRIDES=mscoree,mshtml=")
 
-# The fixture makes the prefix only when it has never been completed (system.reg is written when
-# the wine server shuts down), and waits for that server, so the registry is on disk before the
-# tests start and nothing of this step is left running.
+# The fixture (tests/wine/prefix_init.sh) makes the prefix only when it has never been completed
+# and sets it up as the tests need it.
 #
 # The tests do not share a long-lived wine server on purpose: wine's helper processes (services,
 # devices, the desktop window of GUI programs) are children of whichever test started them, keep
 # that test's output open and stay bound to its X display. So each test runs alone in the prefix
 # and waits for the server to end (tests/wine/session.sh).
-#
-# A prefix made while 32-bit programs could not run (before scripts/setup registered the
-# emulator) has an empty syswow64, and every 32-bit program then fails with "could not load
-# kernel32.dll"; such a prefix is made again.
 if(KESTRUM_WIN_ARCH STREQUAL "i686")
-    set(_kestrum_prefix_complete "test -f \"$WINEPREFIX/system.reg\" && test -f \"$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll\"")
+    set(_kestrum_check_32_bit yes)
 else()
-    set(_kestrum_prefix_complete "test -f \"$WINEPREFIX/system.reg\"")
+    set(_kestrum_check_32_bit no)
 endif()
 add_test(NAME wine_prefix_init
-    COMMAND sh -c "${_kestrum_prefix_complete} || { rm -rf \"$WINEPREFIX\" && \"$0\" -i && \"$1\" -w; }"
-            ${_kestrum_wineboot} ${_kestrum_wineserver})
+    COMMAND ${KESTRUM_REPO_ROOT}/tests/wine/prefix_init.sh ${_kestrum_wineboot} ${_kestrum_wineserver} ${_kestrum_wine}
+            ${_kestrum_check_32_bit})
 set_tests_properties(wine_prefix_init PROPERTIES
     ENVIRONMENT "${KESTRUM_WINE_TEST_ENVIRONMENT}"
     FIXTURES_SETUP wine_prefix
@@ -189,6 +184,20 @@ set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED 
 
 # Which program owns a file extension, read from the prefix's registry (platform/win32).
 kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
+
+# --- Kestrum-32.exe under wine -------------------------------------------------------------------
+# With Qt for Windows the cross build makes the tool itself: the deployed program starts and shows
+# its window, and the Windows QtTest programs (qt-tests/) drive the tool's code as a Windows
+# program. Qt's messages reach the test log only when told to write to stderr; wine hands Qt the
+# variables without their WINE prefix.
+if(KESTRUM_WIN_QT_PREFIX)
+    kestrum_add_wine_test(NAME kestrum32_window EXE bin/test_kestrum_window.exe)
+    set(KESTRUM_WINDOWS_QTEST_ENVIRONMENT ${KESTRUM_WINE_TEST_ENVIRONMENT} "WINEQT_FORCE_STDERR_LOGGING=1")
+    kestrum_add_wine_test(NAME kestrum32_host EXE qt-tests/test_host_windows.exe)
+    set_tests_properties(kestrum32_host PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")
+    kestrum_add_wine_test(NAME kestrum32_endtoend EXE qt-tests/test_endtoend.exe)
+    set_tests_properties(kestrum32_endtoend PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}" TIMEOUT 1500)
+endif()
 
 # --- The install UI runtime stand-in beside the executable ----------------------------------------
 # Tool discovery finds the runtime as orvane/dist/Orvane.exe beside the executable, with the

@@ -1,15 +1,19 @@
 // End to end with the real compiler: a fixture application becomes an installer by a click on
-// the build button (both compiler runs under wine), the installer then runs under wine with the
-// install UI in its automatic mode, and the installed files, shortcuts, uninstall entry and
-// uninstaller are checked in the test's wine prefix; finally the uninstaller removes everything.
+// the build button (both compiler runs), the installer then runs with the install UI in its
+// automatic mode, and the installed files, shortcuts, uninstall entry and uninstaller are
+// checked; finally the uninstaller removes everything.
 //
-// Runs under xvfb-run (the installers need a display) with WINEPREFIX set by the test fixture.
+// The same test is built twice. On Linux the compiler and the installers run under wine and the
+// test looks into its wine prefix (it runs under xvfb-run with WINEPREFIX set by the fixture).
+// As a Windows program (run under wine by the suite) the tool starts the compiler directly with
+// native paths, and the test reads the machine's own drive and registry (support/windowsmachine.h).
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,6 +27,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "support/windowsmachine.h"
 #include "ui/kstool.h"
 
 namespace {
@@ -48,62 +53,10 @@ QImage sampleImage(int w, int h, QColor colour)
 
 const QByteArray staleUninstaller = QByteArrayLiteral("stale uninstaller of an earlier installation");
 
-struct RunResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-RunResult run(const QString &program, const QStringList &arguments, int timeoutMs,
-              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    RunResult result;
-    result.finished = process.waitForFinished(timeoutMs);
-    if (!result.finished)
-        process.kill();
-    result.exitCode = process.exitCode();
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
-
-// Waits until every program of the prefix has ended (the uninstaller, for example, hands over
-// to a copy of itself and returns at once).
-void waitForWine()
-{
-    run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, 120000);
-}
-
-QString prefixPath(const QString &relative)
-{
-    return QString::fromLocal8Bit(qgetenv("WINEPREFIX")) + QLatin1Char('/') + relative;
-}
-
-// A registry key as reg.exe exports it (UTF-16 text; reg query would pass Chinese through the
-// console code page as question marks), from the 64-bit view, where the payload writes in a
-// 64-bit prefix (it installs in 64-bit mode). Empty when the key does not exist.
-QString regExport(const QString &key)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("key.reg"));
-    const RunResult result = run(QStringLiteral("wine"),
-                                 {QStringLiteral("reg"), QStringLiteral("export"), key, compilerPath(file),
-                                  QStringLiteral("/y"), QStringLiteral("/reg:64")},
-                                 60000);
-    QFile exported(file);
-    if (!result.finished || result.exitCode != 0 || !exported.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = exported.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-}
-
 // One string value of a key (its default value when name is empty); empty when it is missing.
 QString regValue(const QString &key, const QString &name)
 {
-    const QString exported = regExport(key);
+    const QString exported = exportRegistryKey(key);
     // Exported headers carry the full root name: "[HKEY_LOCAL_MACHINE\\Software\\...]".
     const QString headerEnd = QLatin1Char('\\') + key.section(QLatin1Char('\\'), 1) + QLatin1Char(']');
     const QString wanted = name.isEmpty() ? QStringLiteral("@=") : QStringLiteral("\"%1\"=").arg(name);
@@ -143,6 +96,7 @@ private slots:
 private:
     void makeFixture();
     void buildThroughTheWindow();
+    void askedAboutAnOwnedExtension(ksTool &window, DialogRecorder &dialogs);
     void install();
     void checkInstalled();
     void checkAssociations();
@@ -162,13 +116,13 @@ private:
 void EndToEndTest::initTestCase()
 {
     registerKestrumResources();
-    QVERIFY2(!qgetenv("WINEPREFIX").isEmpty(), "runs in the test fixture's wine prefix");
-    QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "runs under xvfb-run");
+    const QString problem = machineProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(work.isValid());
     // The build's workspace goes below the test's own directory.
     const QString tmp = work.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(tmp));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
+    useTemporaryRoot(tmp);
     makeFixture();
 }
 
@@ -178,10 +132,7 @@ void EndToEndTest::cleanupTestCase()
     // keep it for a look).
     if (qEnvironmentVariableIsEmpty("KESTRUM_E2E_KEEP") && !installDir.isEmpty() && QFileInfo::exists(installDir + QStringLiteral("/unins000.exe")))
         uninstall();
-    // The compiler ran in the tool's own prefix; its wine server ends with this test too.
-    QProcessEnvironment compilerPrefix = QProcessEnvironment::systemEnvironment();
-    compilerPrefix.insert(QStringLiteral("WINEPREFIX"), compilerWinePrefix());
-    run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, 120000, compilerPrefix);
+    endCompilerSession();
 }
 
 void EndToEndTest::makeFixture()
@@ -272,6 +223,10 @@ void EndToEndTest::buildThroughTheWindow()
     edit("editOutputDir")->setText(outputDir);
     edit("editOutputName")->setText(QStringLiteral("演示工具_Setup"));
 
+    askedAboutAnOwnedExtension(window, dialogs);
+    if (QTest::currentTestFailed())
+        return;
+
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBuild")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.has(QStringLiteral("生成成功")) || dialogs.has(QStringLiteral("生成失败")) ||
                                  dialogs.has(QStringLiteral("无法生成")),
@@ -283,6 +238,11 @@ void EndToEndTest::buildThroughTheWindow()
     for (const char *warning : {"has not been defined", "not recognized", "Warning"})
         QVERIFY2(!log.contains(QLatin1String(warning), Qt::CaseInsensitive), qPrintable(log));
 
+    // The compiler read the application's files where the payload script names them: by their
+    // native paths in the Windows build, in wine's drive form elsewhere.
+    const QString compressed = QStringLiteral("Compressing: ") + compilerPath(appDir + QStringLiteral("/demo.exe"));
+    QVERIFY2(log.contains(compressed, Qt::CaseInsensitive), (compressed + QStringLiteral(" not in: ") + log.split(QLatin1Char('\n')).filter(QStringLiteral("Compressing")).join(QStringLiteral(" | "))).toUtf8());
+
     installerPath = outputDir + QStringLiteral("/演示工具_Setup.exe");
     QFile installer(installerPath);
     QVERIFY(installer.open(QIODevice::ReadOnly));
@@ -290,19 +250,47 @@ void EndToEndTest::buildThroughTheWindow()
     QVERIFY2(installer.size() > 500 * 1024, "the installer carries the payload and the runtime");
 }
 
+// Where the machine keeps a registry (Windows), an extension another program owns makes the
+// build ask first; "no" builds nothing, and the row can go again. ".ini" belongs to "inifile"
+// on every Windows and in every wine prefix. Elsewhere there is no owner to ask about.
+void EndToEndTest::askedAboutAnOwnedExtension(ksTool &window, DialogRecorder &dialogs)
+{
+    const QString owner = extensionOwner(QStringLiteral(".ini"));
+    if (owner.isEmpty())
+        return;
+    QCOMPARE(owner.toLower(), QStringLiteral("inifile"));
+
+    auto *addAssoc = window.findChild<QPushButton *>(QStringLiteral("btnAddAssoc"));
+    QTest::mouseClick(addAssoc, Qt::LeftButton);
+    QLayout *rows = addAssoc->parentWidget()->layout()->itemAt(1)->layout();
+    QWidget *row = rows->itemAt(rows->count() - 1)->widget();
+    row->findChild<QLineEdit *>(QStringLiteral("AssocExt"))->setText(QStringLiteral("ini"));
+    row->findChild<QLineEdit *>(QStringLiteral("AssocIcon"))->setText(assocs[0].iconPath);
+
+    dialogs.questionAnswer = QMessageBox::No;
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBuild")), Qt::LeftButton);
+    const DialogRequest question = dialogs.last(QStringLiteral("后缀已被占用"));
+    QVERIFY2(question.text.startsWith(QStringLiteral(".ini 已被「%1」关联\n").arg(owner)), question.text.toUtf8());
+    QVERIFY2(!dialogs.has(QStringLiteral("生成成功")) && !dialogs.has(QStringLiteral("生成失败")),
+             "no build after the answer no");
+
+    QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("btnRemoveAssoc")), Qt::LeftButton);
+    QCOMPARE(rows->count(), assocs.size());
+    dialogs.requests.clear();
+}
+
 void EndToEndTest::install()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_AUTO_INSTALL"), QStringLiteral("1"));
-    const RunResult result = run(QStringLiteral("wine"), {installerPath}, 600000, environment);
+    const WindowsRun result = runWindowsProgram(installerPath, {}, 600000, environment);
     QVERIFY2(result.finished, "the installer finishes");
-    waitForWine();
+    waitForWindowsPrograms();
     QCOMPARE(result.exitCode, 0);
 
     // The payload runs in 64-bit mode where the system has one, so {autopf} is either.
-    for (const QString &programFiles : {QStringLiteral("drive_c/Program Files/"),
-                                        QStringLiteral("drive_c/Program Files (x86)/")}) {
-        const QString candidate = prefixPath(programFiles + appName);
+    for (const QString &programFiles : {QStringLiteral("Program Files/"), QStringLiteral("Program Files (x86)/")}) {
+        const QString candidate = systemDrivePath(programFiles + appName);
         if (QFileInfo::exists(candidate + QStringLiteral("/demo.exe")))
             installDir = candidate;
     }
@@ -328,9 +316,12 @@ void EndToEndTest::checkInstalled()
     QVERIFY(deep.open(QIODevice::ReadOnly));
     QCOMPARE(deep.readAll(), QByteArray(4096, '\x5a'));
 
-    const QString group = prefixPath(QStringLiteral("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/") + appName);
-    QVERIFY2(QFileInfo::exists(group + QLatin1Char('/') + appName + QStringLiteral(".lnk")), qPrintable(group));
-    QVERIFY(QFileInfo::exists(group + QStringLiteral("/卸载 ") + appName + QStringLiteral(".lnk")));
+    const QString group = systemDrivePath(QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs/") + appName);
+    // The shortcut files themselves: on Windows Qt treats a .lnk as a link and would judge it by
+    // its target (System keeps those it cannot resolve).
+    const QStringList shortcuts = QDir(group).entryList(QDir::Files | QDir::System);
+    QVERIFY2(shortcuts.contains(appName + QStringLiteral(".lnk")), (group + QStringLiteral(": ") + shortcuts.join(QStringLiteral(", "))).toUtf8());
+    QVERIFY(shortcuts.contains(QStringLiteral("卸载 ") + appName + QStringLiteral(".lnk")));
 
     QCOMPARE(regValue(uninstallKey(), QStringLiteral("DisplayName")), appName + QLatin1Char(' ') + appVersion);
     QCOMPARE(regValue(uninstallKey(), QStringLiteral("Publisher")), QStringLiteral("Kestrum 测试"));
@@ -341,10 +332,9 @@ void EndToEndTest::checkInstalled()
 void EndToEndTest::checkAssociations()
 {
     QCOMPARE(assocs.size(), 2);
-    // The install directory as Windows names it inside the prefix.
-    const QString driveC = prefixPath(QStringLiteral("drive_c/"));
-    QVERIFY(installDir.startsWith(driveC));
-    const QString installed = QStringLiteral("C:\\") + QString(installDir.mid(driveC.size())).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // The install directory as Windows names it.
+    const QString installed = windowsNameOf(installDir);
+    QVERIFY(!installed.isEmpty());
     const QStringList icons = {installed + QStringLiteral("\\icons\\文档.ico"),
                                installed + QStringLiteral("\\assoc_2.ico")};
     QVERIFY(QFileInfo::exists(installDir + QStringLiteral("/assoc_2.ico")));
@@ -361,22 +351,22 @@ void EndToEndTest::checkAssociations()
 
 void EndToEndTest::uninstall()
 {
-    const RunResult result = run(QStringLiteral("wine"),
-                                 {installDir + QStringLiteral("/unins000.exe"), QStringLiteral("/VERYSILENT"),
-                                  QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")},
-                                 300000);
+    const WindowsRun result = runWindowsProgram(installDir + QStringLiteral("/unins000.exe"),
+                                                {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                                                 QStringLiteral("/NORESTART")},
+                                                300000);
     QVERIFY(result.finished);
-    waitForWine();
+    waitForWindowsPrograms();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installDir + QStringLiteral("/demo.exe")), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installDir), 60000);
-    const QString group = prefixPath(QStringLiteral("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/") + appName);
-    QVERIFY(!QFileInfo::exists(group + QLatin1Char('/') + appName + QStringLiteral(".lnk")));
+    const QString group = systemDrivePath(QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs/") + appName);
+    QVERIFY(!QDir(group).entryList(QDir::Files | QDir::System).contains(appName + QStringLiteral(".lnk")));
     QVERIFY(regValue(uninstallKey(), QStringLiteral("DisplayName")).isEmpty());
     // The associations went with the program: the extension's value and the whole ProgID key.
     for (const FixtureAssoc &assoc : assocs) {
         const QString ext = normalizeAssocExt(assoc.ext);
         QCOMPARE(regValue(QStringLiteral("HKCR\\") + ext, QString()), QString());
-        QVERIFY(regExport(QStringLiteral("HKCR\\") + progIdFor(appName, ext)).isEmpty());
+        QVERIFY(exportRegistryKey(QStringLiteral("HKCR\\") + progIdFor(appName, ext)).isEmpty());
     }
     installDir.clear();
 }

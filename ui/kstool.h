@@ -78,6 +78,7 @@ private:
     QString unsafeScriptFieldLabel() const;
     bool prepareStage1(QString &error);
     bool startIscc(const QString &scriptPath, int stage);
+    void showCompilerOutput(bool flush);
     void updateProgressFromLog(const QString &text);
     void raiseProgress(int floor);
     bool stageInstallUi(QString &error);
@@ -89,6 +90,8 @@ private:
 
     Ui::ksTool *ui = nullptr;
     QProcess *buildProcess = nullptr;
+    // Compiler output not shown yet: the start of a character the next chunk completes.
+    QByteArray compilerOutput;
     QProgressBar *progressBar = nullptr;
 
     // What one build works with: its files in the workspace, its stage, and the form as it was

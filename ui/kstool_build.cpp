@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "pipeline/compileroutput.h"
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
@@ -216,6 +217,7 @@ bool ksTool::prepareStage1(QString &error)
 bool ksTool::startIscc(const QString &scriptPath, int stage)
 {
     buildStage = stage;
+    compilerOutput.clear();
     buildProcess->setWorkingDirectory(buildWorkspace());
     const QString compiler = ui->editIscc->text();
     if (compilerNeedsPreparation(compiler)) {
@@ -243,7 +245,15 @@ bool ksTool::startIscc(const QString &scriptPath, int stage)
 
 void ksTool::onProcessReadyRead()
 {
-    const QString text = QString::fromLocal8Bit(buildProcess->readAll()).trimmed();
+    showCompilerOutput(false);
+}
+
+// Decodes what the compiler has written so far (all of it with flush) into the log and the
+// progress bar.
+void ksTool::showCompilerOutput(bool flush)
+{
+    compilerOutput += buildProcess->readAll();
+    const QString text = takeCompilerOutput(compilerOutput, flush).trimmed();
     if (text.isEmpty())
         return;
     ui->logView->appendPlainText(text);
@@ -267,6 +277,7 @@ void ksTool::updateProgressFromLog(const QString &text)
 
 void ksTool::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 {
+    showCompilerOutput(true);
     if (preparingCompiler) {
         preparingCompiler = false;
         QString error;

@@ -45,7 +45,13 @@ DialogRequest DialogRecorder::last(const QString &title) const
     for (auto it = requests.crbegin(); it != requests.crend(); ++it)
         if (it->title == title)
             return *it;
-    QTest::qFail(qPrintable(QStringLiteral("no message box titled \"%1\" (shown: %2)").arg(title, titles().join(", "))),
+    // UTF-8 whatever the local code page: a Windows test program's log is read on Linux.
+    const QString shown = requests.isEmpty() ? QString()
+                                             : QStringLiteral("; the last one says: ") + requests.last().text;
+    QTest::qFail(QStringLiteral("no message box titled \"%1\" (shown: %2%3)")
+                     .arg(title, titles().join(QStringLiteral(", ")), shown)
+                     .toUtf8()
+                     .constData(),
                  __FILE__, __LINE__);
     return {};
 }
