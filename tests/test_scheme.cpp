@@ -91,6 +91,7 @@ private slots:
     // Through the window.
     void saveThenOpenGivesTheSameForm();
     void saveAsksWhereAndCanBeCancelled();
+    void saveToAnUnwritablePlace_data();
     void saveToAnUnwritablePlace();
     void openMissingAndMistypedValues();
     void mainProgramIsSelectedOrAdded_data();
@@ -512,14 +513,32 @@ void SchemeTest::saveAsksWhereAndCanBeCancelled() {
     QVERIFY(!QFileInfo::exists(lastSchemeFile()));
 }
 
+void SchemeTest::saveToAnUnwritablePlace_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::newRow("folder missing") << "missing folder/a.json" << false;
+    QTest::newRow("read-only file") << "read-only.json" << true;
+}
+
 void SchemeTest::saveToAnUnwritablePlace() {
+    QFETCH(QString, name);
+    QFETCH(bool, readOnlyFile);
+    const QString path = root.filePath(QStringLiteral("schemes/") + name);
+    if (readOnlyFile) {
+        writeTestFile(path, "kept");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        if (QFileInfo(path).isWritable())
+            QSKIP("this user may write any file");
+    }
     writeTestFile(lastSchemeFile(), "previous");
-    const QString path = root.filePath(QStringLiteral("schemes/missing folder/a.json"));
     saveScheme(path);
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("保存失败")});
     QCOMPARE(dialogs->last(QStringLiteral("保存失败")).text, QStringLiteral("无法写入：%1").arg(path));
     QCOMPARE(dialogs->last(QStringLiteral("保存失败")).kind, DialogRequest::Warning);
-    QVERIFY(!QFileInfo::exists(path));
+    if (readOnlyFile)
+        QCOMPARE(readTestFile(path), QByteArray("kept"));
+    else
+        QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(readTestFile(lastSchemeFile()), QByteArray("previous"));
     QVERIFY(window->statusBar()->currentMessage() != QStringLiteral("方案已保存"));
 }

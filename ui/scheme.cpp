@@ -123,6 +123,10 @@ SchemeFileStatus readSchemeFile(const QString &path, QJsonObject *object) {
 }
 
 bool writeSchemeFile(const QString &path, const QJsonObject &object) {
+    // The new file replaces the old one by renaming, which a read-only file would not stop.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isWritable())
+        return false;
     QSaveFile file(path);
     // Where only the file itself is writable, not its folder, it is written in place.
     file.setDirectWriteFallback(true);
