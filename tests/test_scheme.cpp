@@ -34,22 +34,26 @@ const QByteArray fakeCompiler = "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/ran.
 const QString notAScheme = QStringLiteral("方案文件格式不对。");
 const QString unsafeText = QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。");
 
-QJsonObject parseObject(const QByteArray &json) {
+QJsonObject parseObject(const QByteArray &json)
+{
     return QJsonDocument::fromJson(json).object();
 }
 
 // The object with the keys of overrides put over it.
-QJsonObject merged(QJsonObject base, const QJsonObject &overrides) {
+QJsonObject merged(QJsonObject base, const QJsonObject &overrides)
+{
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         base.insert(it.key(), it.value());
     return base;
 }
 
-QByteArray jsonText(const QJsonObject &object) {
+QByteArray jsonText(const QJsonObject &object)
+{
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool makeFifo(const QString &path) {
+bool makeFifo(const QString &path)
+{
 #ifdef Q_OS_UNIX
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 #else
@@ -58,11 +62,13 @@ bool makeFifo(const QString &path) {
 #endif
 }
 
-QString lastSchemeFile() {
+QString lastSchemeFile()
+{
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/last-scheme.json");
 }
 
-void savePicture(const QString &path, Qt::GlobalColor color) {
+void savePicture(const QString &path, Qt::GlobalColor color)
+{
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
@@ -134,7 +140,8 @@ private:
     ksTool *window = nullptr;
 };
 
-void SchemeTest::initTestCase() {
+void SchemeTest::initTestCase()
+{
     // Whatever the environment, the window's last-scheme.json goes to the test location.
     QStandardPaths::setTestModeEnabled(true);
     registerKestrumResources();
@@ -163,7 +170,8 @@ void SchemeTest::initTestCase() {
         savePicture(files + QStringLiteral("/slide%1.png").arg(i), Qt::green);
 }
 
-void SchemeTest::init() {
+void SchemeTest::init()
+{
     QVERIFY(QDir::setCurrent(withRuntime));
     QFile::remove(lastSchemeFile());
     QFile::remove(root.filePath(QStringLiteral("compiler/ran.txt")));
@@ -171,34 +179,39 @@ void SchemeTest::init() {
     newWindow();
 }
 
-void SchemeTest::cleanup() {
+void SchemeTest::cleanup()
+{
     delete window;
     window = nullptr;
     delete dialogs;
     QFile::remove(lastSchemeFile());
 }
 
-void SchemeTest::newWindow() {
+void SchemeTest::newWindow()
+{
     delete window;
     window = new ksTool;
     QCoreApplication::processEvents(); // the start-up restore
     dialogs->requests.clear();         // whether the compiler was found is not this test's concern
 }
 
-QComboBox *SchemeTest::comboWithId(const QString &id) const {
+QComboBox *SchemeTest::comboWithId(const QString &id) const
+{
     for (QComboBox *combo : window->findChildren<QComboBox *>())
         if (combo->findData(id) >= 0)
             return combo;
     return nullptr;
 }
 
-QList<QWidget *> SchemeTest::assocRows() const {
+QList<QWidget *> SchemeTest::assocRows() const
+{
     // Rows that were replaced go on the next event loop pass.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return window->findChildren<QWidget *>(QStringLiteral("AssocRow"));
 }
 
-QStringList SchemeTest::formState() const {
+QStringList SchemeTest::formState() const
+{
     QStringList state;
     for (const char *name : {"editSourceDir", "editAppName", "editVersion", "editPublisher", "editDefaultDir",
                              "editIcon", "editLicense", "editUiImage", "editOutputDir", "editOutputName", "editIscc"})
@@ -218,7 +231,8 @@ QStringList SchemeTest::formState() const {
     return state;
 }
 
-QString SchemeTest::fieldValue(const QString &field) const {
+QString SchemeTest::fieldValue(const QString &field) const
+{
     if (field == QLatin1String("mainExe"))
         return child<QComboBox>("comboMainExe")->currentText();
     if (field == QLatin1String("skin"))
@@ -237,14 +251,16 @@ QString SchemeTest::fieldValue(const QString &field) const {
     return line ? line->text() : QStringLiteral("<no field %1>").arg(field);
 }
 
-void SchemeTest::openScheme(const QString &path) {
+void SchemeTest::openScheme(const QString &path)
+{
     dialogs->chosenPaths = QStringList{path};
     QTest::mouseClick(qobject_cast<QPushButton *>(resolveWidget(window, QStringLiteral("button:打开方案"))),
                       Qt::LeftButton);
     QVERIFY(dialogs->chosenPaths.isEmpty());
 }
 
-void SchemeTest::saveScheme(const QString &path) {
+void SchemeTest::saveScheme(const QString &path)
+{
     dialogs->chosenPaths = QStringList{path};
     QTest::mouseClick(qobject_cast<QPushButton *>(resolveWidget(window, QStringLiteral("button:保存方案"))),
                       Qt::LeftButton);
@@ -253,7 +269,8 @@ void SchemeTest::saveScheme(const QString &path) {
 
 // Every field away from its default, texts with white space around them, three association
 // rows of which the middle one is blank.
-void SchemeTest::fillForm() {
+void SchemeTest::fillForm()
+{
     dialogs->chosenPaths = QStringList{appDir, files + QStringLiteral("/home.png")};
     QTest::mouseClick(child<QPushButton>("btnBrowseSource"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>("btnBrowseUiImage"), Qt::LeftButton);
@@ -286,7 +303,8 @@ void SchemeTest::fillForm() {
     rows[2]->findChild<QLineEdit *>(QStringLiteral("AssocExt"))->setText(QStringLiteral(".half"));
 }
 
-QString SchemeTest::buildRefusal() {
+QString SchemeTest::buildRefusal()
+{
     const int shownBefore = dialogs->requests.size();
     QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
     if (QFileInfo::exists(root.filePath(QStringLiteral("compiler/ran.txt"))))
@@ -297,7 +315,8 @@ QString SchemeTest::buildRefusal() {
 }
 
 // A scheme the build would take (up to the compiler).
-QJsonObject SchemeTest::validBase() const {
+QJsonObject SchemeTest::validBase() const
+{
     return QJsonObject{{QStringLiteral("sourceDir"), appDir},
                        {QStringLiteral("mainExe"), QStringLiteral("app.exe")},
                        {QStringLiteral("appName"), QStringLiteral("工具")},
@@ -307,7 +326,8 @@ QJsonObject SchemeTest::validBase() const {
                        {QStringLiteral("iscc"), compiler}};
 }
 
-void SchemeTest::readingGivesDefaults_data() {
+void SchemeTest::readingGivesDefaults_data()
+{
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QByteArray>("expected"); // the keys that differ from an empty scheme's
 
@@ -337,7 +357,8 @@ void SchemeTest::readingGivesDefaults_data() {
     QTest::newRow("unknown keys ignored") << QByteArray(R"({"extra":"x","APPNAME":"y"})") << QByteArray("{}");
 }
 
-void SchemeTest::readingGivesDefaults() {
+void SchemeTest::readingGivesDefaults()
+{
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, expected);
     const QJsonObject defaults{
@@ -348,7 +369,8 @@ void SchemeTest::readingGivesDefaults() {
     QCOMPARE(schemeToJson(schemeFromJson(parseObject(json))), merged(defaults, parseObject(expected)));
 }
 
-void SchemeTest::writingGivesTheSixteenKeys() {
+void SchemeTest::writingGivesTheSixteenKeys()
+{
     PackagingScheme scheme;
     scheme.appName = QStringLiteral("演示");
     scheme.slides = QStringList{QStringLiteral("b.png"), QStringLiteral("a.png")};
@@ -363,7 +385,8 @@ void SchemeTest::writingGivesTheSixteenKeys() {
     QCOMPARE(schemeToJson(schemeFromJson(object)), object);
 }
 
-void SchemeTest::readingKeepsWithinTheFormsLimits() {
+void SchemeTest::readingKeepsWithinTheFormsLimits()
+{
     QJsonArray slides;
     QJsonArray assocs;
     for (int i = 0; i < 5000; ++i) {
@@ -385,7 +408,8 @@ void SchemeTest::readingKeepsWithinTheFormsLimits() {
     QCOMPARE(scheme.skin.size(), 32767);
 }
 
-void SchemeTest::schemeFiles_data() {
+void SchemeTest::schemeFiles_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
@@ -411,7 +435,8 @@ void SchemeTest::schemeFiles_data() {
     QTest::newRow("a pipe") << "pipe.json|" << QByteArray() << unreadable;
 }
 
-void SchemeTest::schemeFiles() {
+void SchemeTest::schemeFiles()
+{
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
@@ -437,7 +462,8 @@ void SchemeTest::schemeFiles() {
         QCOMPARE(object, (QJsonObject{{"untouched", true}}));
 }
 
-void SchemeTest::writingReplacesTheFileWhole() {
+void SchemeTest::writingReplacesTheFileWhole()
+{
     const QString path = root.filePath(QStringLiteral("schemes/written.json"));
     writeTestFile(path, QByteArray(5000, 'z'));
     QVERIFY(writeSchemeFile(path, QJsonObject{{"b", "2"}, {"a", "1"}}));
@@ -448,7 +474,8 @@ void SchemeTest::writingReplacesTheFileWhole() {
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("schemes/no"))));
 }
 
-void SchemeTest::saveThenOpenGivesTheSameForm() {
+void SchemeTest::saveThenOpenGivesTheSameForm()
+{
     fillForm();
     QStringList expected = formState();
     const QString path = root.filePath(QStringLiteral("schemes/round trip.json"));
@@ -489,7 +516,8 @@ void SchemeTest::saveThenOpenGivesTheSameForm() {
     QCOMPARE(readTestFile(lastSchemeFile()), readTestFile(path));
 }
 
-void SchemeTest::saveAsksWhereAndCanBeCancelled() {
+void SchemeTest::saveAsksWhereAndCanBeCancelled()
+{
     const QStringList before = formState();
     saveScheme(QString());
     QCOMPARE(dialogs->chooserRequests.size(), 1);
@@ -513,14 +541,16 @@ void SchemeTest::saveAsksWhereAndCanBeCancelled() {
     QVERIFY(!QFileInfo::exists(lastSchemeFile()));
 }
 
-void SchemeTest::saveToAnUnwritablePlace_data() {
+void SchemeTest::saveToAnUnwritablePlace_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("readOnlyFile");
     QTest::newRow("folder missing") << "missing folder/a.json" << false;
     QTest::newRow("read-only file") << "read-only.json" << true;
 }
 
-void SchemeTest::saveToAnUnwritablePlace() {
+void SchemeTest::saveToAnUnwritablePlace()
+{
     QFETCH(QString, name);
     QFETCH(bool, readOnlyFile);
     const QString path = root.filePath(QStringLiteral("schemes/") + name);
@@ -543,7 +573,8 @@ void SchemeTest::saveToAnUnwritablePlace() {
     QVERIFY(window->statusBar()->currentMessage() != QStringLiteral("方案已保存"));
 }
 
-void SchemeTest::openMissingAndMistypedValues() {
+void SchemeTest::openMissingAndMistypedValues()
+{
     edit("editIscc")->setText(compiler);
     edit("editVersion")->setText(QStringLiteral("9.9"));
     edit("editPublisher")->setText(QStringLiteral("earlier"));
@@ -560,7 +591,8 @@ void SchemeTest::openMissingAndMistypedValues() {
     QCOMPARE(formState().filter(QStringLiteral("assoc=")), QStringList{QStringLiteral("assoc=|")});
 }
 
-void SchemeTest::mainProgramIsSelectedOrAdded_data() {
+void SchemeTest::mainProgramIsSelectedOrAdded_data()
+{
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("mainExe");
     QTest::addColumn<QStringList>("items");
@@ -575,7 +607,8 @@ void SchemeTest::mainProgramIsSelectedOrAdded_data() {
     QTest::newRow("no program") << true << "" << scanned;
 }
 
-void SchemeTest::mainProgramIsSelectedOrAdded() {
+void SchemeTest::mainProgramIsSelectedOrAdded()
+{
     QFETCH(bool, folderExists);
     QFETCH(QString, mainExe);
     QFETCH(QStringList, items);
@@ -597,7 +630,8 @@ void SchemeTest::mainProgramIsSelectedOrAdded() {
     QCOMPARE(edit("editSourceDir")->text(), folder);
 }
 
-void SchemeTest::unknownSkinAndLayoutKeepTheSelection() {
+void SchemeTest::unknownSkinAndLayoutKeepTheSelection()
+{
     QComboBox *skins = skinCombo();
     QVERIFY(skins->count() > 2);
     const QString chosenSkin = skins->itemData(2).toString();
@@ -624,7 +658,8 @@ void SchemeTest::unknownSkinAndLayoutKeepTheSelection() {
     QVERIFY(dialogs->requests.isEmpty());
 }
 
-void SchemeTest::refusedFilesLeaveTheFormAlone_data() {
+void SchemeTest::refusedFilesLeaveTheFormAlone_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
@@ -639,7 +674,8 @@ void SchemeTest::refusedFilesLeaveTheFormAlone_data() {
     QTest::newRow("a folder") << "folder/" << QByteArray() << cannotRead;
 }
 
-void SchemeTest::refusedFilesLeaveTheFormAlone() {
+void SchemeTest::refusedFilesLeaveTheFormAlone()
+{
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
@@ -663,7 +699,8 @@ void SchemeTest::refusedFilesLeaveTheFormAlone() {
 
 // Schemes made to do harm, on top of one the build would take: whatever they put into the form,
 // the build refuses before anything reaches a script.
-void SchemeTest::hostileSchemes_data() {
+void SchemeTest::hostileSchemes_data()
+{
     QTest::addColumn<QJsonObject>("overrides");
     QTest::addColumn<QStringList>("fields"); // "field=value" after opening
     QTest::addColumn<QString>("refusal");    // the build's message; empty: not tried; "-": the build starts
@@ -721,7 +758,8 @@ void SchemeTest::hostileSchemes_data() {
         << QStringLiteral("关联第 1 行：图标路径含有不允许的字符（换行等控制字符或“{#”）。");
 }
 
-void SchemeTest::hostileSchemes() {
+void SchemeTest::hostileSchemes()
+{
     QFETCH(QJsonObject, overrides);
     QFETCH(QStringList, fields);
     QFETCH(QString, refusal);
@@ -745,7 +783,8 @@ void SchemeTest::hostileSchemes() {
     }
 }
 
-void SchemeTest::pipesAndDevicesAreNotDrawn() {
+void SchemeTest::pipesAndDevicesAreNotDrawn()
+{
     const QString pipe = root.filePath(QStringLiteral("hostile/picture.png"));
     QFile::remove(pipe);
     if (!makeFifo(pipe))
@@ -767,7 +806,8 @@ void SchemeTest::pipesAndDevicesAreNotDrawn() {
     QCOMPARE(formState().filter(QStringLiteral("assoc=")), QStringList{QStringLiteral("assoc=.p|")});
 }
 
-void SchemeTest::closingWritesTheLastSchemeAndStartRestoresIt() {
+void SchemeTest::closingWritesTheLastSchemeAndStartRestoresIt()
+{
     fillForm();
     QVERIFY(!QFileInfo::exists(lastSchemeFile()));
     QVERIFY(window->close());
@@ -792,7 +832,8 @@ void SchemeTest::closingWritesTheLastSchemeAndStartRestoresIt() {
             dialogs->titles() == QStringList{QStringLiteral("未找到 Inno Setup 编译器")});
 }
 
-void SchemeTest::damagedLastSchemeIsIgnoredAtStart_data() {
+void SchemeTest::damagedLastSchemeIsIgnoredAtStart_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("array") << QByteArray(R"([{"appName":"x"}])");
     QTest::newRow("not JSON") << QByteArray("{\"appName\": \"x\"");
@@ -800,7 +841,8 @@ void SchemeTest::damagedLastSchemeIsIgnoredAtStart_data() {
     QTest::newRow("a folder") << QByteArray("/");
 }
 
-void SchemeTest::damagedLastSchemeIsIgnoredAtStart() {
+void SchemeTest::damagedLastSchemeIsIgnoredAtStart()
+{
     QFETCH(QByteArray, bytes);
     const QStringList defaults = formState();
     delete window;

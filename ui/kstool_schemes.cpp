@@ -23,7 +23,8 @@ const QString schemeFilter = QStringLiteral("方案 (*.json)");
 
 // Makes the item carrying this id current; an id the chooser does not offer leaves the
 // selection as it is.
-void selectItemById(QComboBox *combo, const QString &id) {
+void selectItemById(QComboBox *combo, const QString &id)
+{
     if (!combo)
         return;
     const int index = combo->findData(id);
@@ -31,23 +32,27 @@ void selectItemById(QComboBox *combo, const QString &id) {
         combo->setCurrentIndex(index);
 }
 
-QString currentIdOf(const QComboBox *combo, const QString &fallback) {
+QString currentIdOf(const QComboBox *combo, const QString &fallback)
+{
     return combo ? combo->currentData().toString() : fallback;
 }
 
-QString documentsDir() {
+QString documentsDir()
+{
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 // Pictures and icons are decoded as soon as they are in the form; a path naming a pipe or a
 // device would block that, so such a path is not taken from a scheme.
-QString drawablePath(const QString &path) {
+QString drawablePath(const QString &path)
+{
     return namesSpecialFile(path) ? QString() : path;
 }
 
 } // namespace
 
-QJsonObject ksTool::currentScheme() const {
+QJsonObject ksTool::currentScheme() const
+{
     PackagingScheme scheme;
     scheme.sourceDir = ui->editSourceDir->text().trimmed();
     scheme.mainExe = ui->comboMainExe->currentText().trimmed();
@@ -83,7 +88,8 @@ QJsonObject ksTool::currentScheme() const {
 
 // The order matters: the folder scan picks its default program by the name the form holds, and
 // a new name rewrites the install directory and installer name, which the scheme then sets.
-void ksTool::applyScheme(const QJsonObject &obj) {
+void ksTool::applyScheme(const QJsonObject &obj)
+{
     const PackagingScheme scheme = schemeFromJson(obj);
 
     ui->editSourceDir->setText(scheme.sourceDir);
@@ -146,7 +152,8 @@ void ksTool::applyScheme(const QJsonObject &obj) {
     refreshSkinPreview();
 }
 
-QString ksTool::lastSchemePath() const {
+QString ksTool::lastSchemePath() const
+{
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty())
         return QString();
@@ -154,21 +161,24 @@ QString ksTool::lastSchemePath() const {
     return dir + QStringLiteral("/last-scheme.json");
 }
 
-void ksTool::saveLastScheme() {
+void ksTool::saveLastScheme()
+{
     const QString path = lastSchemePath();
     if (!path.isEmpty())
         writeSchemeFile(path, currentScheme());
 }
 
 // Once, right after start; a missing or damaged file leaves the form's defaults in place.
-void ksTool::restoreLastScheme() {
+void ksTool::restoreLastScheme()
+{
     QJsonObject scheme;
     const QString path = lastSchemePath();
     if (!path.isEmpty() && readSchemeFile(path, &scheme) == SchemeFileStatus::Read)
         applyScheme(scheme);
 }
 
-void ksTool::onSaveScheme() {
+void ksTool::onSaveScheme()
+{
     const QString path = chooseSaveFile(this, QStringLiteral("保存打包方案"),
                                         documentsDir() + QStringLiteral("/安装方案.json"), schemeFilter);
     if (path.isEmpty())
@@ -181,7 +191,8 @@ void ksTool::onSaveScheme() {
     statusBar()->showMessage(QStringLiteral("方案已保存"), 3000);
 }
 
-void ksTool::onOpenScheme() {
+void ksTool::onOpenScheme()
+{
     const QString path = chooseOpenFile(this, QStringLiteral("打开打包方案"), documentsDir(), schemeFilter);
     if (path.isEmpty())
         return;

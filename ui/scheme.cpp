@@ -12,15 +12,18 @@
 namespace {
 
 // A string value cut to what a line edit holds; anything else is missing.
-QString textOf(const QJsonValue &value, const QString &fallback = QString()) {
+QString textOf(const QJsonValue &value, const QString &fallback = QString())
+{
     return value.isString() ? value.toString().left(maxSchemeText) : fallback;
 }
 
-QString textOf(const QJsonObject &object, const char *key, const QString &fallback = QString()) {
+QString textOf(const QJsonObject &object, const char *key, const QString &fallback = QString())
+{
     return textOf(object.value(QLatin1String(key)), fallback);
 }
 
-QStringList slidesOf(const QJsonValue &value) {
+QStringList slidesOf(const QJsonValue &value)
+{
     QStringList slides;
     QSet<QString> seen;
     const QJsonArray array = value.toArray();
@@ -39,7 +42,8 @@ QStringList slidesOf(const QJsonValue &value) {
 
 } // namespace
 
-QJsonObject schemeToJson(const PackagingScheme &scheme) {
+QJsonObject schemeToJson(const PackagingScheme &scheme)
+{
     QJsonObject object;
     object.insert(QStringLiteral("sourceDir"), scheme.sourceDir);
     object.insert(QStringLiteral("mainExe"), scheme.mainExe);
@@ -63,7 +67,8 @@ QJsonObject schemeToJson(const PackagingScheme &scheme) {
     return object;
 }
 
-PackagingScheme schemeFromJson(const QJsonObject &object) {
+PackagingScheme schemeFromJson(const QJsonObject &object)
+{
     PackagingScheme scheme;
     scheme.sourceDir = textOf(object, "sourceDir");
     scheme.mainExe = textOf(object, "mainExe");
@@ -93,14 +98,16 @@ PackagingScheme schemeFromJson(const QJsonObject &object) {
     return scheme;
 }
 
-bool namesSpecialFile(const QString &path) {
+bool namesSpecialFile(const QString &path)
+{
     if (path.trimmed().isEmpty())
         return false;
     const QFileInfo info(path.trimmed());
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
-SchemeFileStatus readSchemeFile(const QString &path, QJsonObject *object) {
+SchemeFileStatus readSchemeFile(const QString &path, QJsonObject *object)
+{
     // Checked before opening: opening a pipe for reading waits for a writer.
     if (!QFileInfo(path).isFile())
         return SchemeFileStatus::Unreadable;
@@ -122,7 +129,8 @@ SchemeFileStatus readSchemeFile(const QString &path, QJsonObject *object) {
     return SchemeFileStatus::Read;
 }
 
-bool writeSchemeFile(const QString &path, const QJsonObject &object) {
+bool writeSchemeFile(const QString &path, const QJsonObject &object)
+{
     // The new file replaces the old one by renaming, which a read-only file would not stop.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable())
