@@ -91,6 +91,8 @@ void AssocTest::initTestCase()
     QVERIFY(image.save(root.filePath(QStringLiteral("doc.ico")), "ICO"));
     QVERIFY(image.save(root.filePath(QStringLiteral("图标 {1}.ICO")), "ICO"));
     QVERIFY(image.save(root.filePath(QStringLiteral("picture.png")), "PNG"));
+    QVERIFY(image.save(root.filePath(QStringLiteral("{#emit 1}.ico")), "ICO"));
+    QVERIFY(image.save(root.filePath(QStringLiteral("line\nbreak.ico")), "ICO"));
 }
 
 void AssocTest::init()
@@ -229,6 +231,11 @@ void AssocTest::rowsBecomeEntriesOrTheFirstProblem_data()
     for (const char *ext : {".my doc", "文档", ".tar.gz", "a*b"})
         QTest::newRow(ext) << RowSpecs{row(ext, ico)} << ""
                            << "关联第 1 行：后缀只能包含英文字母、数字、“_”和“-”。";
+    // The icon's path goes into the payload script, where it must not change the structure.
+    QTest::newRow("preprocessor in the icon path") << RowSpecs{row(".x", QStringLiteral("@{#emit 1}.ico"))} << ""
+                                                   << "关联第 1 行：图标路径含有不允许的字符（换行等控制字符或“{#”）。";
+    QTest::newRow("line break in the icon path") << RowSpecs{row(".x", QStringLiteral("@line\nbreak.ico"))} << ""
+                                                 << "关联第 1 行：图标路径含有不允许的字符（换行等控制字符或“{#”）。";
     QTest::newRow("digits, underscore and dash") << RowSpecs{row(".Doc_2-x", ico)} << ".doc_2-x=doc.ico" << "";
 }
 

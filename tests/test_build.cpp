@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -210,6 +211,9 @@ void BuildTest::init()
     QDir(compilerWinePrefix()).removeRecursively();
     outputDir = root.filePath(QStringLiteral("output"));
     QDir(outputDir).removeRecursively();
+    // A window closed by an earlier test leaves its form for the next window to restore.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                  QStringLiteral("/last-scheme.json"));
 
     dialogs = new DialogRecorder;
     window = new ksTool;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "pipeline/scriptsafety.h"
+
 namespace {
 
 QString withoutLeadingDots(const QString &lowered)
@@ -74,6 +76,9 @@ FileAssocList collectAssocRows(const QList<AssocRowText> &rows, QString *error)
             return fail(QStringLiteral("关联第 %1 行：图标文件不存在。").arg(n));
         if (!isIcoFile(icon))
             return fail(QStringLiteral("关联第 %1 行：请使用 .ico 图标文件。").arg(n));
+        // The icon's path is written into the payload script.
+        if (!isScriptSafeText(icon))
+            return fail(QStringLiteral("关联第 %1 行：图标路径含有不允许的字符（换行等控制字符或“{#”）。").arg(n));
         const QString bare = withoutLeadingDots(ext.toLower());
         if (bare.isEmpty())
             return fail(QStringLiteral("关联第 %1 行：后缀无效。").arg(n));

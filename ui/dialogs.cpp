@@ -37,6 +37,8 @@ QString choose(QWidget *parent, const FileChooserRequest &request)
         return fileChooserResponder()(request);
     if (request.kind == FileChooserRequest::ExistingDirectory)
         return QFileDialog::getExistingDirectory(parent, request.title, request.start, QFileDialog::ShowDirsOnly);
+    if (request.kind == FileChooserRequest::SaveFile)
+        return QFileDialog::getSaveFileName(parent, request.title, request.start, request.filter);
     return QFileDialog::getOpenFileName(parent, request.title, request.start, request.filter);
 }
 
@@ -77,4 +79,9 @@ QString chooseExistingDirectory(QWidget *parent, const QString &title, const QSt
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filter)
 {
     return choose(parent, {FileChooserRequest::OpenFile, title, start, filter});
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    return choose(parent, {FileChooserRequest::SaveFile, title, start, filter});
 }

@@ -30,7 +30,7 @@ QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, c
 
 // A file or folder chooser. start is where it opens (empty: the platform chooses).
 struct FileChooserRequest {
-    enum Kind { ExistingDirectory, OpenFile };
+    enum Kind { ExistingDirectory, OpenFile, SaveFile };
     Kind kind = OpenFile;
     QString title;
     QString start;
@@ -45,3 +45,5 @@ void setFileChooserResponder(FileChooserResponder responder);
 // A directory chooser that shows directories only.
 QString chooseExistingDirectory(QWidget *parent, const QString &title, const QString &start);
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filter);
+// A save chooser; start may name the file proposed.
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filter);

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "buildconstants.h"
@@ -109,6 +110,8 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
         QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
 
     networkManager = new QNetworkAccessManager(this);
+
+    QTimer::singleShot(0, this, &ksTool::restoreLastScheme);
 }
 
 // Fills the compiler path, or says that there is none; the box comes before the window itself.
@@ -138,6 +141,7 @@ ksTool::~ksTool()
 
 void ksTool::closeEvent(QCloseEvent *event)
 {
+    saveLastScheme();
     abandonBuild();
     QMainWindow::closeEvent(event);
 }
@@ -250,6 +254,8 @@ void ksTool::buildSkinRow()
     QPushButton *saveScheme = fixedButton(QStringLiteral("保存方案"), container, 96);
     QPushButton *openScheme = fixedButton(QStringLiteral("打开方案"), container, 96);
     QPushButton *preview = fixedButton(QStringLiteral("预览安装界面"), container, 128);
+    connect(saveScheme, &QPushButton::clicked, this, &ksTool::onSaveScheme);
+    connect(openScheme, &QPushButton::clicked, this, &ksTool::onOpenScheme);
 
     QHBoxLayout *choosers = hbox(8);
     choosers->addWidget(skinCombo, 1);

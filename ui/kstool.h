@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QProcess>
 
@@ -49,6 +50,15 @@ private slots:
     void refreshAssocRow(QWidget *row);
     FileAssocList collectFileAssocs(QString *error) const;
     QString occupiedAssocWarning() const;
+
+    // Packaging schemes and last-scheme.json (kstool_schemes.cpp).
+    QJsonObject currentScheme() const;
+    void applyScheme(const QJsonObject &obj);
+    QString lastSchemePath() const;
+    void saveLastScheme();
+    void restoreLastScheme();
+    void onSaveScheme();
+    void onOpenScheme();
 
     void onSkinChanged(int index);
     void refreshSkinPreview();

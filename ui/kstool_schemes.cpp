@@ -1,0 +1,213 @@
+// Packaging schemes: the form as one JSON object, the save and open commands, and
+// last-scheme.json, which brings the form of the last session back at the next start.
+#include "ui/kstool.h"
+#include "ui_kstool.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "ui/dialogs.h"
+#include "ui/scheme.h"
+#include "ui/slidestrip.h"
+
+namespace {
+
+const QString schemeFilter = QStringLiteral("方案 (*.json)");
+
+// Makes the item carrying this id current; an id the chooser does not offer leaves the
+// selection as it is.
+void selectItemById(QComboBox *combo, const QString &id)
+{
+    if (!combo)
+        return;
+    const int index = combo->findData(id);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+QString currentIdOf(const QComboBox *combo, const QString &fallback)
+{
+    return combo ? combo->currentData().toString() : fallback;
+}
+
+QString documentsDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Pictures and icons are decoded as soon as they are in the form; a path naming a pipe or a
+// device would block that, so such a path is not taken from a scheme.
+QString drawablePath(const QString &path)
+{
+    return namesSpecialFile(path) ? QString() : path;
+}
+
+} // namespace
+
+QJsonObject ksTool::currentScheme() const
+{
+    PackagingScheme scheme;
+    scheme.sourceDir = ui->editSourceDir->text().trimmed();
+    scheme.mainExe = ui->comboMainExe->currentText().trimmed();
+    scheme.appName = ui->editAppName->text().trimmed();
+    scheme.version = ui->editVersion->text().trimmed();
+    scheme.publisher = ui->editPublisher->text().trimmed();
+    scheme.defaultDir = ui->editDefaultDir->text().trimmed();
+    scheme.icon = ui->editIcon->text().trimmed();
+    scheme.license = ui->editLicense->text().trimmed();
+    scheme.uiImage = ui->editUiImage->text().trimmed();
+    scheme.outputDir = ui->editOutputDir->text().trimmed();
+    scheme.outputName = ui->editOutputName->text().trimmed();
+    scheme.iscc = ui->editIscc->text().trimmed();
+    scheme.skin = currentIdOf(skinCombo, QStringLiteral("snow"));
+    scheme.layout = currentIdOf(layoutCombo, QStringLiteral("classic"));
+    if (slideStrip)
+        scheme.slides = slideStrip->slidePaths();
+
+    for (int i = 0; assocRowsLayout && i < assocRowsLayout->count(); ++i) {
+        const QWidget *row = assocRowsLayout->itemAt(i)->widget();
+        if (!row)
+            continue;
+        const auto *extEdit = row->findChild<QLineEdit *>(QStringLiteral("AssocExt"));
+        const auto *iconEdit = row->findChild<QLineEdit *>(QStringLiteral("AssocIcon"));
+        if (!extEdit || !iconEdit)
+            continue;
+        const SchemeAssoc assoc{extEdit->text().trimmed(), iconEdit->text().trimmed()};
+        if (!assoc.ext.isEmpty() || !assoc.icon.isEmpty())
+            scheme.assocs << assoc;
+    }
+    return schemeToJson(scheme);
+}
+
+// The order matters: the folder scan picks its default program by the name the form holds, and
+// a new name rewrites the install directory and installer name, which the scheme then sets.
+void ksTool::applyScheme(const QJsonObject &obj)
+{
+    const PackagingScheme scheme = schemeFromJson(obj);
+
+    ui->editSourceDir->setText(scheme.sourceDir);
+    const QString folder = ui->editSourceDir->text().trimmed();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        scanExecutables(folder);
+
+    if (!scheme.mainExe.isEmpty()) {
+        const int index = ui->comboMainExe->findText(scheme.mainExe, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) {
+            ui->comboMainExe->setCurrentIndex(index);
+        } else {
+            ui->comboMainExe->addItem(scheme.mainExe);
+            ui->comboMainExe->setCurrentIndex(ui->comboMainExe->count() - 1);
+        }
+    }
+
+    ui->editAppName->setText(scheme.appName);
+    ui->editVersion->setText(scheme.version);
+    ui->editPublisher->setText(scheme.publisher);
+    ui->editDefaultDir->setText(scheme.defaultDir);
+    ui->editIcon->setText(scheme.icon);
+    ui->editLicense->setText(scheme.license);
+    uiImagePath = drawablePath(scheme.uiImage);
+    ui->editUiImage->setText(uiImagePath);
+    ui->editOutputDir->setText(scheme.outputDir);
+    ui->editOutputName->setText(scheme.outputName);
+    if (!scheme.iscc.isEmpty())
+        ui->editIscc->setText(scheme.iscc);
+
+    selectItemById(skinCombo, scheme.skin);
+    selectItemById(layoutCombo, scheme.layout);
+
+    if (slideStrip) {
+        QStringList slides;
+        for (const QString &slide : scheme.slides)
+            slides << drawablePath(slide);
+        slideStrip->clearSlides();
+        slideStrip->addSlidePaths(slides);
+    }
+
+    if (assocRowsLayout) {
+        while (QLayoutItem *item = assocRowsLayout->takeAt(0)) {
+            if (QWidget *row = item->widget()) {
+                row->hide();
+                row->deleteLater();
+            }
+            delete item;
+        }
+        for (const SchemeAssoc &assoc : scheme.assocs)
+            addFileAssocRow(assoc.ext, drawablePath(assoc.icon));
+        if (scheme.assocs.isEmpty())
+            addFileAssocRow();
+        if (scheme.assocsLeftOut > 0)
+            ui->logView->appendPlainText(QStringLiteral("方案中的文件关联超过 %1 条，其余 %2 条未载入。")
+                                             .arg(maxSchemeAssocs)
+                                             .arg(scheme.assocsLeftOut));
+    }
+
+    refreshSkinPreview();
+}
+
+QString ksTool::lastSchemePath() const
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        return QString();
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/last-scheme.json");
+}
+
+void ksTool::saveLastScheme()
+{
+    const QString path = lastSchemePath();
+    if (!path.isEmpty())
+        writeSchemeFile(path, currentScheme());
+}
+
+// Once, right after start; a missing or damaged file leaves the form's defaults in place.
+void ksTool::restoreLastScheme()
+{
+    QJsonObject scheme;
+    const QString path = lastSchemePath();
+    if (!path.isEmpty() && readSchemeFile(path, &scheme) == SchemeFileStatus::Read)
+        applyScheme(scheme);
+}
+
+void ksTool::onSaveScheme()
+{
+    const QString path = chooseSaveFile(this, QStringLiteral("保存打包方案"),
+                                        documentsDir() + QStringLiteral("/安装方案.json"), schemeFilter);
+    if (path.isEmpty())
+        return;
+    if (!writeSchemeFile(path, currentScheme())) {
+        showWarning(this, QStringLiteral("保存失败"), QStringLiteral("无法写入：%1").arg(path));
+        return;
+    }
+    saveLastScheme();
+    statusBar()->showMessage(QStringLiteral("方案已保存"), 3000);
+}
+
+void ksTool::onOpenScheme()
+{
+    const QString path = chooseOpenFile(this, QStringLiteral("打开打包方案"), documentsDir(), schemeFilter);
+    if (path.isEmpty())
+        return;
+    QJsonObject scheme;
+    switch (readSchemeFile(path, &scheme)) {
+    case SchemeFileStatus::Unreadable:
+        showWarning(this, QStringLiteral("打开失败"), QStringLiteral("无法读取：%1").arg(path));
+        return;
+    case SchemeFileStatus::NotAScheme:
+        showWarning(this, QStringLiteral("打开失败"), QStringLiteral("方案文件格式不对。"));
+        return;
+    case SchemeFileStatus::Read:
+        break;
+    }
+    applyScheme(scheme);
+    saveLastScheme();
+    statusBar()->showMessage(QStringLiteral("已载入方案"), 3000);
+}
