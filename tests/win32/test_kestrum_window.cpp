@@ -1,13 +1,15 @@
 // Starts the deployed Kestrum-32.exe (the folder users get, ..\Kestrum-32 from this program) the
 // way Explorer does, and checks what a user sees first: its main window appears with the title of
-// the Windows build, and closing it ends the program with exit code 0. That the window exists at
-// all shows the deployed folder is complete (Qt's DLLs, mingw's runtime, the windows platform
-// plugin).
+// the Windows build, and closing it saves the form as last-scheme.json in the user's roaming
+// application data (Velora\Velora安装包制作助手) and ends the program with exit code 0. That the
+// window exists at all shows the deployed folder is complete (Qt's DLLs, mingw's runtime, the
+// windows platform plugin).
 
 #include "winfiles.h"
 #include "wintest.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -17,6 +19,15 @@ namespace {
 // "Velora安装包制作助手 v1 · Win-32", spelled with escapes so it does not depend on how the
 // compiler reads the source file.
 const wchar_t kExpectedTitle[] = L"Velora\u5b89\u88c5\u5305\u5236\u4f5c\u52a9\u624b v1 \u00b7 Win-32";
+
+// %APPDATA%\Velora\Velora安装包制作助手\last-scheme.json
+std::wstring lastSchemePath()
+{
+    wchar_t appData[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        return std::wstring();
+    return std::wstring(appData) + L"\\Velora\\Velora\u5b89\u88c5\u5305\u5236\u4f5c\u52a9\u624b\\last-scheme.json";
+}
 
 struct WindowSearch {
     DWORD processId = 0;
@@ -50,6 +61,11 @@ int main()
     if (!CHECK(wintest::fileExists(program)))
         return wintest::finish();
 
+    const std::wstring scheme = lastSchemePath();
+    if (!CHECK(!scheme.empty()))
+        return wintest::finish();
+    DeleteFileW(scheme.c_str());
+
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -78,6 +94,7 @@ int main()
         DWORD exitCode = 1;
         GetExitCodeProcess(process.hProcess, &exitCode);
         CHECK(exitCode == 0);
+        CHECK(wintest::fileExists(scheme));
     } else {
         TerminateProcess(process.hProcess, 3);
     }
