@@ -153,7 +153,8 @@ void SkinPreviewTest::setters()
                                   {QStringLiteral("bg"), 5}});
     QCOMPARE(preview.colorFor(QStringLiteral("primary")), QColor(Qt::red));
     QCOMPARE(preview.colorFor(QStringLiteral("extra")), QColor(Qt::green));
-    QVERIFY(!preview.colorFor(QStringLiteral("bg")).isValid()); // a non-text value is stored as empty text
+    // A non-text value is stored as empty text, which is no colour: painted like a missing key.
+    QCOMPARE(preview.colorFor(QStringLiteral("bg")), QColor(QStringLiteral("#888888")));
     QCOMPARE(preview.colorFor(QStringLiteral("title")), QColor(QStringLiteral("#111827")));
 }
 

@@ -250,6 +250,7 @@ void ksTool::buildSkinRow()
     QPushButton *saveScheme = fixedButton(QStringLiteral("保存方案"), container, 96);
     QPushButton *openScheme = fixedButton(QStringLiteral("打开方案"), container, 96);
     QPushButton *preview = fixedButton(QStringLiteral("预览安装界面"), container, 128);
+    connect(preview, &QPushButton::clicked, this, &ksTool::onPreviewInstaller);
 
     QHBoxLayout *choosers = hbox(8);
     choosers->addWidget(skinCombo, 1);
