@@ -17,6 +17,8 @@ QImage readPictureToCover(const QString &path, const QSize &place);
 // application name, so the file is read again only when its path, size or modification time,
 // or the size it is shown at, changed since the last read.
 class HomePictureCache : public QObject {
+    Q_OBJECT
+
 public:
     explicit HomePictureCache(QObject *parent = nullptr);
 
