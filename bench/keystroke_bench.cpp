@@ -91,8 +91,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(picture));
             return 1;
         }
-        std::printf("picture: 6000 x 4000 JPEG, %.1f MB, made in %.0f ms\n",
-                    QFileInfo(picture).size() / 1e6, timer.nsecsElapsed() / 1e6);
+        std::printf("picture: 6000 x 4000 JPEG, %.1f MB, made in %.0f ms\n", QFileInfo(picture).size() / 1e6,
+                    timer.nsecsElapsed() / 1e6);
     }
 
     setDialogResponder([](const DialogRequest &) { return QMessageBox::Ok; });

@@ -88,8 +88,8 @@ bool writePreviewDirectory(const PreviewInput &input, QString &error)
         object.remove(QStringLiteral("licenseFile"));
 
     QFile json(dir + QStringLiteral("/setup.json"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || json.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0) {
+    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        json.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0) {
         error = QStringLiteral("无法写入预览配置。");
         return false;
     }

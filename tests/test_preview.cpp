@@ -106,7 +106,8 @@ void PreviewTest::initTestCase()
     qputenv("FAKE_WINE_RECORD", QFile::encodeName(record));
     const QString bin = root.filePath(QStringLiteral("bin"));
     writeTestFile(bin + QStringLiteral("/wine"), fakeWine);
-    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
 }
 
@@ -172,8 +173,8 @@ void PreviewTest::emptyFormPreviewsWithDefaults()
     QCOMPARE(json.value(QStringLiteral("installImages")).toArray(), QJsonArray());
     QCOMPARE(json.value(QStringLiteral("skin")).toString(), QStringLiteral("snow"));
     QCOMPARE(json.value(QStringLiteral("layout")).toString(), QStringLiteral("classic"));
-    QCOMPARE(json.keys(), (QStringList{"appName", "appVersion", "defaultDir", "installImage", "installImages",
-                                       "layout", "mainExe", "payloadExe", "publisher", "skin"}));
+    QCOMPARE(json.keys(), (QStringList{"appName", "appVersion", "defaultDir", "installImage", "installImages", "layout",
+                                       "mainExe", "payloadExe", "publisher", "skin"}));
     // Plain UTF-8 without a byte order mark.
     QVERIFY(readTestFile(previewDir + QStringLiteral("/setup.json")).startsWith('{'));
 }
@@ -234,8 +235,10 @@ void PreviewTest::homePictureStandsInForSlides_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("staged");
-    QTest::newRow("upper-case suffix") << "home.JPG" << "install_home.jpg";
-    QTest::newRow("no suffix") << "home" << "install_home.png";
+    QTest::newRow("upper-case suffix") << "home.JPG"
+                                       << "install_home.jpg";
+    QTest::newRow("no suffix") << "home"
+                               << "install_home.png";
 }
 
 void PreviewTest::homePictureStandsInForSlides()

@@ -29,9 +29,10 @@ QPoint centre(const QRect &r)
 // Every key in a colour of its own, so a point painted from the wrong key shows.
 QJsonObject distinctColors()
 {
-    const char *keys[] = {"bg",        "titleBar",     "title",      "sub",     "card",        "banner",   "pathBg",
-                          "pathBorder", "pathText",    "browseBg",   "browseBorder", "browseText", "primary",
-                          "primaryText", "cancelBg",   "cancelText", "cancelBorder", "accent",     "footer"};
+    const char *keys[] = {"bg",           "titleBar",     "title",      "sub",         "card",
+                          "banner",       "pathBg",       "pathBorder", "pathText",    "browseBg",
+                          "browseBorder", "browseText",   "primary",    "primaryText", "cancelBg",
+                          "cancelText",   "cancelBorder", "accent",     "footer"};
     QJsonObject colors;
     int i = 0;
     for (const char *key : keys) {
@@ -360,15 +361,11 @@ void SkinPreviewTest::picturesAreCentreCropped_data()
     QTest::addColumn<Bands>("bands");
     // Scaled to 472 x 118, columns 58 to 413 show: picture columns from about 246 to 1754.
     QTest::newRow("2000 x 500") << QSize(2000, 500) << int(Qt::Horizontal)
-                                << Bands{{230, Qt::green},
-                                                               {600, Qt::blue},
-                                                               {1400, Qt::red},
-                                                               {1770, Qt::blue},
-                                                               {2000, Qt::green}};
+                                << Bands{{230, Qt::green}, {600, Qt::blue}, {1400, Qt::red}, {1770, Qt::blue},
+                                         {2000, Qt::green}};
     // Scaled to 356 x 356, rows 119 to 236 show: picture rows from about 33 to 67.
     QTest::newRow("100 x 100") << QSize(100, 100) << int(Qt::Vertical)
-                               << Bands{{30, Qt::green}, {40, Qt::blue}, {60, Qt::red},
-                                                              {70, Qt::blue}, {100, Qt::green}};
+                               << Bands{{30, Qt::green}, {40, Qt::blue}, {60, Qt::red}, {70, Qt::blue}, {100, Qt::green}};
 }
 
 void SkinPreviewTest::picturesAreCentreCropped()
