@@ -196,7 +196,7 @@ bool copyLicense(const QString &licensePath, const QString &targetDir, QString &
     return writeUtf8WithBom(targetDir + QLatin1Char('/') + stagedName, text.toUtf8(), error);
 }
 
-QByteArray setupJson(const SetupDescription &description)
+QJsonObject setupJsonObject(const SetupDescription &description)
 {
     QJsonObject object;
     object.insert(QStringLiteral("appName"), description.appName);
@@ -210,7 +210,12 @@ QByteArray setupJson(const SetupDescription &description)
     object.insert(QStringLiteral("mainExe"), description.mainExe);
     object.insert(QStringLiteral("skin"), description.skin);
     object.insert(QStringLiteral("layout"), description.layout);
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return object;
+}
+
+QByteArray setupJson(const SetupDescription &description)
+{
+    return QJsonDocument(setupJsonObject(description)).toJson(QJsonDocument::Indented);
 }
 
 QString stagedPictureSuffix(const QString &picturePath)

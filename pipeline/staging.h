@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ struct SetupDescription {
     QString skin;
     QString layout;
 };
+
+// setup.json's object, every key present.
+QJsonObject setupJsonObject(const SetupDescription &description);
 
 // setup.json's bytes: one indented JSON object, UTF-8 without byte order mark, every key present.
 QByteArray setupJson(const SetupDescription &description);

@@ -1,9 +1,13 @@
 // The painted skin preview: its geometry per layout, the picture crop, the setters' rules and
 // what actually lands on the pixels.
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+#include "resources/resources.h"
 #include "ui/skinpreview.h"
 #include "ui/skinpreviewgeometry.h"
 
@@ -22,12 +26,66 @@ QPoint centre(const QRect &r)
     return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2);
 }
 
+// Every key in a colour of its own, so a point painted from the wrong key shows.
+QJsonObject distinctColors()
+{
+    const char *keys[] = {"bg",           "titleBar",     "title",      "sub",         "card",
+                          "banner",       "pathBg",       "pathBorder", "pathText",    "browseBg",
+                          "browseBorder", "browseText",   "primary",    "primaryText", "cancelBg",
+                          "cancelText",   "cancelBorder", "accent",     "footer"};
+    QJsonObject colors;
+    int i = 0;
+    for (const char *key : keys) {
+        colors.insert(QLatin1String(key), QColor::fromHsv((i * 360 / 19) % 360, 200, 60 + (i % 4) * 60).name());
+        ++i;
+    }
+    return colors;
+}
+
+// The catalog's colours for a skin id.
+QJsonObject catalogColors(const QString &id)
+{
+    QFile file(QStringLiteral(":/orvane/skins/catalog.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray skins = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("skins")).toArray();
+    for (const QJsonValue &skin : skins) {
+        if (skin.toObject().value(QStringLiteral("id")).toString() == id)
+            return skin.toObject().value(QStringLiteral("colors")).toObject();
+    }
+    return {};
+}
+
+using Bands = QVector<QPair<int, QColor>>;
+
+// A picture made of bands across one axis: each band runs up to its limit (in picture pixels)
+// in its colour.
+QImage bandedPicture(const QSize &size, Qt::Orientation across, const Bands &bands)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int at = across == Qt::Horizontal ? x : y;
+            QColor color = bands.last().second;
+            for (const auto &band : bands) {
+                if (at < band.first) {
+                    color = band.second;
+                    break;
+                }
+            }
+            picture.setPixelColor(x, y, color);
+        }
+    }
+    return picture;
+}
+
 } // namespace
 
 class SkinPreviewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { registerKestrumResources(); }
     void sharedElements();
     void layoutGeometry_data();
     void layoutGeometry();
@@ -38,6 +96,13 @@ private slots:
     void freshPreviewPaintsSnowClassic();
     void colorsChangeOnlyTheirElements();
     void homePictureCoversTheBanner();
+    void elementsPaintTheirColours_data();
+    void elementsPaintTheirColours();
+    void placeholderTextOnlyWithoutPicture();
+    void picturesAreCentreCropped_data();
+    void picturesAreCentreCropped();
+    void unusableColourPaintsFallbackGrey_data();
+    void unusableColourPaintsFallbackGrey();
 };
 
 void SkinPreviewTest::sharedElements()
@@ -153,7 +218,8 @@ void SkinPreviewTest::setters()
                                   {QStringLiteral("bg"), 5}});
     QCOMPARE(preview.colorFor(QStringLiteral("primary")), QColor(Qt::red));
     QCOMPARE(preview.colorFor(QStringLiteral("extra")), QColor(Qt::green));
-    QVERIFY(!preview.colorFor(QStringLiteral("bg")).isValid()); // a non-text value is stored as empty text
+    // A non-text value is stored as empty text, which is no colour: painted like a missing key.
+    QCOMPARE(preview.colorFor(QStringLiteral("bg")), QColor(QStringLiteral("#888888")));
     QCOMPARE(preview.colorFor(QStringLiteral("title")), QColor(QStringLiteral("#111827")));
 }
 
@@ -201,6 +267,151 @@ void SkinPreviewTest::homePictureCoversTheBanner()
     QCOMPARE(image.pixelColor(banner.right() - 2, banner.bottom() - 2), QColor(Qt::blue));
     // Nothing of the picture outside the banner.
     QVERIFY(image.pixelColor(banner.left() + 20, banner.bottom() + 3) != QColor(Qt::blue));
+}
+
+void SkinPreviewTest::elementsPaintTheirColours_data()
+{
+    QTest::addColumn<QJsonObject>("colors");
+    QTest::addColumn<QString>("layout");
+    const QList<QPair<const char *, QJsonObject>> skins = {
+        {"snow", catalogColors(QStringLiteral("snow"))},
+        {"midnight", catalogColors(QStringLiteral("midnight"))},
+        {"every key its own", distinctColors()},
+    };
+    for (const auto &skin : skins) {
+        for (const char *layout : {"classic", "split", "hero", "card"})
+            QTest::addRow("%s, %s", skin.first, layout) << skin.second << QString::fromLatin1(layout);
+    }
+}
+
+// One point inside every painted rectangle, away from its text, rounded corners and outline.
+void SkinPreviewTest::elementsPaintTheirColours()
+{
+    QFETCH(QJsonObject, colors);
+    QFETCH(QString, layout);
+    QCOMPARE(colors.size(), 19);
+
+    SkinPreview preview;
+    preview.setColors(colors);
+    preview.setLayoutId(layout);
+    const QImage image = render(preview);
+    const PreviewGeometry g = previewGeometry(preview.rect(), layout);
+    auto topMiddle = [](const QRect &r) { return QPoint(r.x() + r.width() / 2, r.y() + 3); };
+
+    const QList<QPair<QPoint, const char *>> points = {
+        {QPoint(g.page.x() + 4, g.card.y() + g.card.height() / 2), "bg"},
+        {QPoint(g.titleBand.x() + 5, g.titleBand.bottom() - 3), "titleBar"},
+        {QPoint(g.card.x() + 3, g.card.y() + g.card.height() / 2), "card"},
+        {g.banner.topLeft() + QPoint(10, 10), "banner"},
+        {topMiddle(g.pathBox), "pathBg"},
+        {topMiddle(g.browseButton), "browseBg"},
+        {centre(g.footer), "footer"},
+        {topMiddle(g.cancelButton), "cancelBg"},
+        {centre(g.installButton) + QPoint(45, 0), "primary"},
+    };
+    for (const auto &point : points) {
+        const QColor expected(colors.value(QLatin1String(point.second)).toString());
+        const QColor painted = image.pixelColor(point.first);
+        if (painted != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 at %2,%3: %4, expected %5")
+                                 .arg(QLatin1String(point.second))
+                                 .arg(point.first.x())
+                                 .arg(point.first.y())
+                                 .arg(painted.name(), expected.name())));
+    }
+}
+
+void SkinPreviewTest::placeholderTextOnlyWithoutPicture()
+{
+    // Red text on a white banner: every pixel the text touches is a mix of the two.
+    SkinPreview preview;
+    preview.setColors(QJsonObject{{QStringLiteral("banner"), QStringLiteral("#ffffff")},
+                                  {QStringLiteral("sub"), QStringLiteral("#ff0000")}});
+    const QRect banner = previewGeometry(preview.rect(), QStringLiteral("classic")).banner;
+    QRect touched;
+    const QImage image = render(preview);
+    for (int y = banner.top() + 8; y <= banner.bottom() - 8; ++y) {
+        for (int x = banner.left() + 8; x <= banner.right() - 8; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == Qt::white)
+                continue;
+            QCOMPARE(c.red(), 255);
+            QCOMPARE(c.green(), c.blue());
+            touched |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(!touched.isEmpty(), "no placeholder text in the banner");
+    QVERIFY(qAbs(touched.center().x() - banner.center().x()) <= 3);
+    QVERIFY(qAbs(touched.center().y() - banner.center().y()) <= 3);
+    QVERIFY(touched.width() > 30); // the whole text, not a stray pixel
+
+    QImage grey(50, 50, QImage::Format_RGB32);
+    grey.fill(QColor(10, 200, 10));
+    preview.setHomePixmap(QPixmap::fromImage(grey));
+    const QImage withPicture = render(preview);
+    for (int y = banner.top(); y <= banner.bottom(); ++y)
+        for (int x = banner.left(); x <= banner.right(); ++x)
+            QVERIFY(withPicture.pixelColor(x, y).red() < 128);
+}
+
+void SkinPreviewTest::picturesAreCentreCropped_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<Bands>("bands");
+    // Scaled to 472 x 118, columns 58 to 413 show: picture columns from about 246 to 1754.
+    QTest::newRow("2000 x 500") << QSize(2000, 500) << int(Qt::Horizontal)
+                                << Bands{{230, Qt::green}, {600, Qt::blue}, {1400, Qt::red}, {1770, Qt::blue},
+                                         {2000, Qt::green}};
+    // Scaled to 356 x 356, rows 119 to 236 show: picture rows from about 33 to 67.
+    QTest::newRow("100 x 100") << QSize(100, 100) << int(Qt::Vertical)
+                               << Bands{{30, Qt::green}, {40, Qt::blue}, {60, Qt::red}, {70, Qt::blue}, {100, Qt::green}};
+}
+
+void SkinPreviewTest::picturesAreCentreCropped()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, across);
+    QFETCH(Bands, bands);
+
+    SkinPreview preview;
+    preview.setHomePixmap(QPixmap::fromImage(bandedPicture(size, Qt::Orientation(across), bands)));
+    const QImage image = render(preview);
+    const QRect banner = previewGeometry(preview.rect(), QStringLiteral("classic")).banner;
+    // The middle band in the middle, the neighbouring bands at both edges; the outer bands, which
+    // an uncropped or uncentred picture would show, nowhere.
+    QCOMPARE(image.pixelColor(centre(banner)), QColor(Qt::red));
+    const bool horizontal = across == Qt::Horizontal;
+    const QPoint first = horizontal ? QPoint(banner.left() + 1, banner.center().y())
+                                    : QPoint(banner.center().x(), banner.top() + 1);
+    const QPoint last = horizontal ? QPoint(banner.right() - 1, banner.center().y())
+                                   : QPoint(banner.center().x(), banner.bottom() - 1);
+    QCOMPARE(image.pixelColor(first), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(last), QColor(Qt::blue));
+    for (int y = banner.top(); y <= banner.bottom(); ++y)
+        for (int x = banner.left(); x <= banner.right(); ++x)
+            QVERIFY(image.pixelColor(x, y).green() < 128);
+    // Nothing of the picture outside the banner.
+    QCOMPARE(image.pixelColor(banner.left() + 20, banner.bottom() + 3), QColor(QStringLiteral("#f3f4f6")));
+}
+
+void SkinPreviewTest::unusableColourPaintsFallbackGrey_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("number") << QJsonValue(5);
+    QTest::newRow("empty text") << QJsonValue(QString());
+    QTest::newRow("not a colour") << QJsonValue(QStringLiteral("bluish"));
+    QTest::newRow("object") << QJsonValue(QJsonObject{{QStringLiteral("r"), 1}});
+}
+
+void SkinPreviewTest::unusableColourPaintsFallbackGrey()
+{
+    QFETCH(QJsonValue, value);
+    SkinPreview preview;
+    QCOMPARE(preview.colorFor(QStringLiteral("no-such-key")), QColor(QStringLiteral("#888888")));
+    preview.setColors(QJsonObject{{QStringLiteral("primary"), value}});
+    const QRect install = previewGeometry(preview.rect(), QStringLiteral("classic")).installButton;
+    QCOMPARE(render(preview).pixelColor(centre(install) + QPoint(45, 0)), QColor(QStringLiteral("#888888")));
 }
 
 QTEST_MAIN(SkinPreviewTest)

@@ -256,6 +256,7 @@ void ksTool::buildSkinRow()
     QPushButton *preview = fixedButton(QStringLiteral("预览安装界面"), container, 128);
     connect(saveScheme, &QPushButton::clicked, this, &ksTool::onSaveScheme);
     connect(openScheme, &QPushButton::clicked, this, &ksTool::onOpenScheme);
+    connect(preview, &QPushButton::clicked, this, &ksTool::onPreviewInstaller);
 
     QHBoxLayout *choosers = hbox(8);
     choosers->addWidget(skinCombo, 1);

@@ -14,6 +14,7 @@ class QLockFile;
 class QNetworkAccessManager;
 class QProgressBar;
 class QVBoxLayout;
+class HomePictureCache;
 class SkinPreview;
 class SlideStrip;
 
@@ -30,6 +31,11 @@ class ksTool : public QMainWindow {
 public:
     explicit ksTool(QWidget *parent = nullptr);
     ~ksTool() override;
+
+    // Makes the chooser item whose id is exactly id current (which refreshes the preview); false,
+    // with the selection unchanged, when no item has that id (kstool_skins.cpp).
+    bool selectSkinById(const QString &id);
+    bool selectLayoutById(const QString &id);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +68,9 @@ private slots:
 
     void onSkinChanged(int index);
     void refreshSkinPreview();
+
+    // The live installer preview (kstool_preview.cpp).
+    void onPreviewInstaller();
 
     void onBuild();
     void onProcessReadyRead();
@@ -133,6 +142,7 @@ private:
     QComboBox *skinCombo = nullptr;
     QComboBox *layoutCombo = nullptr;
     SkinPreview *skinPreview = nullptr;
+    HomePictureCache *homePictureCache = nullptr;
     QVBoxLayout *assocRowsLayout = nullptr;
     QNetworkAccessManager *networkManager = nullptr;
 };

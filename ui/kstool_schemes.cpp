@@ -21,17 +21,6 @@ namespace {
 
 const QString schemeFilter = QStringLiteral("方案 (*.json)");
 
-// Makes the item carrying this id current; an id the chooser does not offer leaves the
-// selection as it is.
-void selectItemById(QComboBox *combo, const QString &id)
-{
-    if (!combo)
-        return;
-    const int index = combo->findData(id);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
 QString currentIdOf(const QComboBox *combo, const QString &fallback)
 {
     return combo ? combo->currentData().toString() : fallback;
@@ -120,8 +109,8 @@ void ksTool::applyScheme(const QJsonObject &obj)
     if (!scheme.iscc.isEmpty())
         ui->editIscc->setText(scheme.iscc);
 
-    selectItemById(skinCombo, scheme.skin);
-    selectItemById(layoutCombo, scheme.layout);
+    selectSkinById(scheme.skin);
+    selectLayoutById(scheme.layout);
 
     if (slideStrip) {
         QStringList slides;

@@ -77,7 +77,11 @@ void SkinPreview::setHomePixmap(const QPixmap &pixmap)
 
 QColor SkinPreview::colorFor(const QString &key) const
 {
-    return QColor(colors.value(key, QStringLiteral("#888888")));
+    // A colour text that does not parse (a skin file edited by hand, a value that was not text)
+    // is painted like a missing key: an invalid colour would paint black.
+    const QColor fallback(QStringLiteral("#888888"));
+    const QColor color(colors.value(key, fallback.name()));
+    return color.isValid() ? color : fallback;
 }
 
 namespace {

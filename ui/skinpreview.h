@@ -18,6 +18,7 @@ public:
     void setLayoutId(const QString &id);
     void setHomePixmap(const QPixmap &pixmap);
 
+    // The table's colour for key; #888888 when the key is missing or its text is no colour.
     QColor colorFor(const QString &key) const;
     QString appName() const { return name; }
     QString layoutId() const { return layout; }
