@@ -78,3 +78,26 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &sta
 {
     return choose(parent, {FileChooserRequest::OpenFile, title, start, filter});
 }
+
+namespace {
+
+FilesChooserResponder &filesChooserResponder()
+{
+    static FilesChooserResponder installed;
+    return installed;
+}
+
+} // namespace
+
+void setFilesChooserResponder(FilesChooserResponder newResponder)
+{
+    filesChooserResponder() = std::move(newResponder);
+}
+
+QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    const FileChooserRequest request{FileChooserRequest::OpenFile, title, start, filter};
+    if (filesChooserResponder())
+        return filesChooserResponder()(request);
+    return QFileDialog::getOpenFileNames(parent, title, start, filter);
+}

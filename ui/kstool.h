@@ -50,6 +50,9 @@ private slots:
     FileAssocList collectFileAssocs(QString *error) const;
     QString occupiedAssocWarning() const;
 
+    // The slide strip's button (kstool_slides.cpp).
+    void onAddSlides();
+
     void onSkinChanged(int index);
     void refreshSkinPreview();
 
