@@ -85,3 +85,26 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sta
 {
     return choose(parent, {FileChooserRequest::SaveFile, title, start, filter});
 }
+
+namespace {
+
+FilesChooserResponder &filesChooserResponder()
+{
+    static FilesChooserResponder installed;
+    return installed;
+}
+
+} // namespace
+
+void setFilesChooserResponder(FilesChooserResponder newResponder)
+{
+    filesChooserResponder() = std::move(newResponder);
+}
+
+QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filter)
+{
+    const FileChooserRequest request{FileChooserRequest::OpenFile, title, start, filter};
+    if (filesChooserResponder())
+        return filesChooserResponder()(request);
+    return QFileDialog::getOpenFileNames(parent, title, start, filter);
+}

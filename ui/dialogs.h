@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,3 +48,9 @@ QString chooseExistingDirectory(QWidget *parent, const QString &title, const QSt
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filter);
 // A save chooser; start may name the file proposed.
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filter);
+
+// A multi-selection file chooser: the chosen paths in the dialog's order (forward slashes), or
+// none for a cancelled dialog. Its requests carry the kind OpenFile.
+using FilesChooserResponder = std::function<QStringList(const FileChooserRequest &)>;
+void setFilesChooserResponder(FilesChooserResponder responder);
+QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filter);

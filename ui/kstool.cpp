@@ -222,6 +222,7 @@ void ksTool::buildSlideRow()
     QPushButton *addSlides = fixedButton(QStringLiteral("添加…"), container, 72);
     addSlides->setObjectName(QStringLiteral("btnAddSlides"));
     addSlides->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(addSlides, &QPushButton::clicked, this, &ksTool::onAddSlides);
 
     column->addWidget(hint);
     QHBoxLayout *row = hbox(8);

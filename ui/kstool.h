@@ -65,6 +65,8 @@ private slots:
     void restoreLastScheme();
     void onSaveScheme();
     void onOpenScheme();
+    // The slide strip's button (kstool_slides.cpp).
+    void onAddSlides();
 
     void onSkinChanged(int index);
     void refreshSkinPreview();

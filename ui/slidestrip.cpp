@@ -1,16 +1,32 @@
 #include "ui/slidestrip.h"
 
 #include <QDir>
+#include <QEasingCurve>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "ui/orientedimage.h"
+#include "ui/slidegeometry.h"
+#include "ui/slidepreview.h"
 
 namespace {
 
 constexpr int maxSlides = 15;
+// A press becomes a drag only after this far (Manhattan) a move; anything shorter is a click.
+constexpr int dragThreshold = 8;
+constexpr int edgeScrollZone = 28;
+constexpr int edgeScrollStep = 18;
+constexpr int rearrangeMs = 180;
+constexpr int settleMs = 160;
 
 // One thumbnail of the strip. The picture is decoded at thumbnail size: slides are often
 // camera-sized photographs, and the strip only ever shows them 88 × 64.
@@ -29,9 +45,9 @@ public:
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        const QSize fullSize = reader.size();
+        const QSize fullSize = orientedSize(reader);
         if (fullSize.isValid())
-            reader.setScaledSize(fullSize.scaled(88, 64, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            setOrientedScaledSize(reader, fullSize.scaled(88, 64, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         const QImage image = reader.read();
         if (!image.isNull())
             thumbnail->setPixmap(QPixmap::fromImage(
@@ -45,9 +61,87 @@ public:
         QObject::connect(close, &QPushButton::clicked, strip, [strip, this] { strip->removeTile(this); });
     }
 
+    ~SlideTile() override
+    {
+        if (dragging)
+            releaseMouse();
+    }
+
     const QString path;
     SlideStrip *const strip;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && !strip->isBusy()) {
+            pressScreenPos = event->globalPos();
+            pressTilePos = event->pos();
+            dragging = false;
+        }
+        QFrame::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        if (strip->isBusy() && !dragging)
+            return;
+        if (!dragging) {
+            if ((event->globalPos() - pressScreenPos).manhattanLength() < dragThreshold)
+                return;
+            if (strip->isBusy())
+                return;
+            dragging = true;
+            setCursor(Qt::ClosedHandCursor);
+            grabMouse();
+            strip->beginDrag(this, pressTilePos);
+        }
+        strip->dragMoveTo(event->globalPos());
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QFrame::mouseReleaseEvent(event);
+            return;
+        }
+        const bool wasDragging = dragging;
+        dragging = false;
+        setCursor(Qt::OpenHandCursor);
+        if (wasDragging) {
+            releaseMouse();
+            strip->releaseDrag();
+            return;
+        }
+        if (strip->isBusy())
+            return;
+        QStringList paths = strip->slidePaths();
+        int index = 0;
+        for (int i = 0; i < paths.size(); ++i) {
+            if (paths.at(i).compare(path, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+        }
+        if (paths.isEmpty())
+            paths = QStringList{path};
+        SlidePreview viewer(paths, index, strip->window());
+        viewer.exec();
+    }
+
+private:
+    QPoint pressScreenPos;
+    QPoint pressTilePos;
+    bool dragging = false;
 };
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
 
 } // namespace
 
@@ -69,11 +163,19 @@ SlideStrip::SlideStrip(QWidget *parent) : QScrollArea(parent)
     setWidget(body);
 }
 
-SlideStrip::~SlideStrip() = default;
+// The animations move tiles of the body; none may run on into a strip that is going away.
+SlideStrip::~SlideStrip()
+{
+    for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
+        animation->stop();
+    dragTile = nullptr;
+    dragOrder.clear();
+    settling = false;
+}
 
 bool SlideStrip::isBusy() const
 {
-    return false;
+    return dragTile || settling;
 }
 
 int SlideStrip::addSlidePaths(const QStringList &paths)
@@ -99,6 +201,11 @@ int SlideStrip::addSlidePaths(const QStringList &paths)
 QStringList SlideStrip::slidePaths() const
 {
     QStringList paths;
+    if (!dragOrder.isEmpty()) {
+        for (QWidget *tile : dragOrder)
+            paths.append(static_cast<SlideTile *>(tile)->path);
+        return paths;
+    }
     for (int i = 0; i < rowLayout->count(); ++i) {
         if (auto *tile = dynamic_cast<SlideTile *>(rowLayout->itemAt(i)->widget()))
             paths.append(tile->path);
@@ -126,4 +233,156 @@ void SlideStrip::clearSlides()
             tile->deleteLater();
         }
     }
+}
+
+// From here until finishDrag the row layout is empty and the tiles are placed by hand, so the
+// others can slide aside while the dragged one follows the mouse.
+void SlideStrip::beginDrag(QWidget *tile, const QPoint &offset)
+{
+    if (!tile || isBusy())
+        return;
+    dragOrder.clear();
+    for (int i = 0; i < rowLayout->count(); ++i) {
+        if (QWidget *widget = rowLayout->itemAt(i)->widget())
+            dragOrder.append(widget);
+    }
+    if (!dragOrder.contains(tile)) {
+        dragOrder.clear();
+        return;
+    }
+
+    QList<QPoint> positions;
+    for (QWidget *widget : dragOrder)
+        positions.append(widget->pos());
+    while (QLayoutItem *item = rowLayout->takeAt(0))
+        delete item;
+    for (int i = 0; i < dragOrder.size(); ++i)
+        dragOrder.at(i)->move(positions.at(i));
+    body->setMinimumSize(slideRowWidth(dragOrder.size()), 98);
+
+    dragTile = tile;
+    grabOffset = offset;
+    dragSlot = dragOrder.indexOf(tile);
+
+    tile->setProperty("dragging", true);
+    repolish(tile);
+    auto *shadow = new QGraphicsDropShadowEffect(tile);
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 5);
+    shadow->setColor(QColor(79, 70, 229, 150));
+    tile->setGraphicsEffect(shadow);
+    tile->raise();
+}
+
+void SlideStrip::dragMoveTo(const QPoint &screenPos)
+{
+    if (!dragTile || settling)
+        return;
+    const int x = clampSlideDragX(body->mapFromGlobal(screenPos).x() - grabOffset.x(), body->width());
+    dragTile->move(x, 0); // lifted 4 pixels above the row
+    dragTile->raise();
+
+    const int slot = slideDropSlot(dragTile->geometry().center().x(), dragOrder.size());
+    if (slot != dragSlot) {
+        dragSlot = slot;
+        int k = 0;
+        for (QWidget *tile : dragOrder) {
+            if (tile == dragTile)
+                continue;
+            if (k == dragSlot)
+                ++k;
+            animateTileTo(tile, slideSlotPosition(k), rearrangeMs);
+            ++k;
+        }
+    }
+
+    // Only moves scroll: a mouse held still at the edge leaves the strip where it is.
+    const int viewportX = viewport()->mapFromGlobal(screenPos).x();
+    if (viewportX < edgeScrollZone)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - edgeScrollStep);
+    else if (viewportX > viewport()->width() - edgeScrollZone)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + edgeScrollStep);
+}
+
+void SlideStrip::animateTileTo(QWidget *tile, const QPoint &target, int durationMs)
+{
+    if (!tile)
+        return;
+    stopAnimations(tile);
+    if (tile->pos() == target)
+        return;
+    auto *animation = new QPropertyAnimation(tile, "pos", this);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(tile->pos());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SlideStrip::stopAnimations(QWidget *tile)
+{
+    for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>()) {
+        if (animation->targetObject() == tile && animation->propertyName() == "pos")
+            animation->stop();
+    }
+}
+
+void SlideStrip::releaseDrag()
+{
+    if (!dragTile || settling)
+        return;
+    settling = true;
+    const int slot = qBound(0, dragSlot, qMax(0, dragOrder.size() - 1));
+    const QPoint target = slideSlotPosition(slot);
+    if (dragTile->pos() == target) {
+        finishDrag();
+        return;
+    }
+    stopAnimations(dragTile);
+    auto *animation = new QPropertyAnimation(dragTile, "pos", this);
+    animation->setDuration(settleMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(dragTile->pos());
+    animation->setEndValue(target);
+    connect(animation, &QPropertyAnimation::finished, this, [this] {
+        if (settling)
+            finishDrag();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SlideStrip::finishDrag()
+{
+    QWidget *dropped = dragTile;
+    const int slot = dragSlot;
+    settling = false;
+    dragTile = nullptr;
+    dragSlot = -1;
+
+    for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
+        animation->stop();
+
+    if (dropped) {
+        dropped->setGraphicsEffect(nullptr);
+        dropped->setProperty("dragging", false);
+        repolish(dropped);
+    }
+
+    QList<QWidget *> order = dragOrder;
+    dragOrder.clear();
+    if (dropped) {
+        order.removeAll(dropped);
+        order.insert(qMax(0, qMin(order.size(), slot)), dropped);
+    }
+    placeInRow(order);
+    body->setMinimumSize(0, 0);
+}
+
+void SlideStrip::placeInRow(const QList<QWidget *> &tiles)
+{
+    while (QLayoutItem *item = rowLayout->takeAt(0))
+        delete item;
+    for (QWidget *tile : tiles)
+        rowLayout->addWidget(tile, 0, Qt::AlignTop);
+    rowLayout->addStretch(1);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
 #include <QScrollArea>
 #include <QStringList>
 
 class QHBoxLayout;
 
 // The horizontal strip of progress-page slides in the form. Its order is the slide order.
+// A thumbnail can be clicked (the large viewer), removed (its ×) and dragged to a new place;
+// while a drag or the dropped tile's settling runs, the order cannot change in any other way.
 class SlideStrip : public QScrollArea {
     Q_OBJECT
 
@@ -14,8 +18,10 @@ public:
     ~SlideStrip() override;
 
     // Appends a tile per new path (empty texts and case-insensitive duplicates are skipped, at
-    // most 15 slides); returns how many paths were refused for the limit.
+    // most 15 slides); returns how many paths were refused for the limit. A busy strip refuses
+    // them all.
     int addSlidePaths(const QStringList &paths);
+    // The slide paths in order; during a drag the order from before it.
     QStringList slidePaths() const;
     void clearSlides();
     // Removes one tile (its × button); nothing happens while the strip is busy.
@@ -24,7 +30,26 @@ public:
     // A drag is in progress or a dropped tile is still settling: the order must not change.
     bool isBusy() const;
 
+    // The drag, driven by the dragged tile: its start (grabOffset is where the tile was
+    // pressed), every mouse move (a screen position) and the button's release.
+    void beginDrag(QWidget *tile, const QPoint &grabOffset);
+    void dragMoveTo(const QPoint &screenPos);
+    void releaseDrag();
+    // Commits the new order once the dropped tile has settled.
+    void finishDrag();
+    void animateTileTo(QWidget *tile, const QPoint &target, int durationMs);
+
 private:
+    void placeInRow(const QList<QWidget *> &tiles);
+    void stopAnimations(QWidget *tile);
+
     QWidget *body = nullptr;
     QHBoxLayout *rowLayout = nullptr;
+
+    // The tiles in layout order when the drag began; empty when no drag is in progress.
+    QList<QWidget *> dragOrder;
+    QWidget *dragTile = nullptr;
+    QPoint grabOffset;
+    int dragSlot = -1;
+    bool settling = false;
 };

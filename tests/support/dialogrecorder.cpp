@@ -19,12 +19,21 @@ DialogRecorder::DialogRecorder()
         }
         return chosenPaths.takeFirst();
     });
+    setFilesChooserResponder([this](const FileChooserRequest &request) {
+        chooserRequests.append(request);
+        if (chosenFileLists.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("unexpected chooser \"%1\"").arg(request.title)), __FILE__, __LINE__);
+            return QStringList();
+        }
+        return chosenFileLists.takeFirst();
+    });
 }
 
 DialogRecorder::~DialogRecorder()
 {
     setDialogResponder(nullptr);
     setFileChooserResponder(nullptr);
+    setFilesChooserResponder(nullptr);
 }
 
 QStringList DialogRecorder::titles() const
