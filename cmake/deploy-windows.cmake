@@ -4,8 +4,8 @@
 #         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DPROGRAMS=<paths>
 #         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] -P deploy-windows.cmake
 # A file is copied only when the folder lacks it or the source is newer, so an unchanged build
-# deploys in no time. Qt's and mingw's DLLs are stripped on the way (they carry symbol tables
-# the program never reads: 47 MB of DLLs become 27 MB).
+# deploys in no time. Programs and Qt's and mingw's DLLs are stripped on the way (they carry
+# symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
 # Lists arrive with "|" between their elements.
 foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES)
@@ -38,8 +38,9 @@ function(deploy_file source dest_dir strip)
     endif()
 endfunction()
 
+# The programs are built with debug information for the build tree; the folder gets them without.
 foreach(program IN LISTS PROGRAMS)
-    deploy_file("${program}" "${DEST}" OFF)
+    deploy_file("${program}" "${DEST}" ON)
 endforeach()
 foreach(module IN LISTS QT_MODULES)
     deploy_file("${QT_PREFIX}/bin/Qt5${module}.dll" "${DEST}" ON)
