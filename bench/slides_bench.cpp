@@ -1,13 +1,16 @@
 // Slide adding benchmark: 15 camera-sized JPEGs (6000 × 4000, made here) added to a slide strip
-// through addSlidePaths, against decoding the same files at full size and scaling them to the
-// thumbnail (what a strip without scaled decoding would pay). Alternating runs, medians, and
-// the ratio; the goal is adding at least 5 times faster.
+// through addSlidePaths until every thumbnail is shown (the strip decodes them on worker threads
+// and delivers them through the event loop, which the benchmark runs meanwhile), against
+// decoding the same files at full size one after another and scaling them to the thumbnail
+// (what a strip without scaled decoding would pay). The time until addSlidePaths returns, when
+// the tiles are placed but still empty, is printed too. Alternating runs, medians, and the
+// ratios; the goal is all thumbnails shown at least 5 times faster.
 //
 // Two kinds of picture, because the gain depends on them: a scaled decode skips most of the
 // inverse transform and colour work but must still read every coded coefficient, so the more
-// fine detail a JPEG holds (the bigger the file), the smaller the gain. "detailed" is fine
-// texture all over, about 8 MB a file like a camera's photo; "smooth" is large soft areas,
-// about 1 MB a file like a rendered banner or screenshot.
+// fine detail a JPEG holds (the bigger the file), the smaller the gain of scaling alone.
+// "detailed" is fine texture all over, about 8 MB a file like a camera's photo; "smooth" is
+// large soft areas, about 1 MB a file like a rendered banner or screenshot.
 //
 //   slides_bench [--runs R] [--work DIR]
 #include <QApplication>
@@ -16,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
+#include <QThread>
 #include <QLinearGradient>
 #include <QTemporaryDir>
 
@@ -72,16 +77,32 @@ QStringList makePhotos(const QString &dir, bool detailed)
     return paths;
 }
 
-double addToStrip(const QStringList &paths)
+struct StripTimes {
+    double placed = 0; // addSlidePaths returned: the tiles are there, empty
+    double shown = 0;  // every thumbnail is on its tile
+};
+
+StripTimes addToStrip(const QStringList &paths)
 {
+    StripTimes times;
     QElapsedTimer timer;
     timer.start();
     auto strip = std::make_unique<SlideStrip>();
     const int refused = strip->addSlidePaths(paths);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    times.placed = timer.nsecsElapsed() / 1e6;
+    while (strip->pendingThumbnails() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    times.shown = timer.nsecsElapsed() / 1e6;
     if (refused != 0 || strip->slidePaths().size() != paths.size())
         std::printf("the strip did not take every photo\n");
-    return ms;
+    int withPicture = 0;
+    for (QLabel *label : strip->findChildren<QLabel *>()) {
+        if (!label->pixmap(Qt::ReturnByValue).isNull())
+            ++withPicture;
+    }
+    if (withPicture != paths.size())
+        std::printf("only %d of %d tiles show a thumbnail\n", withPicture, int(paths.size()));
+    return times;
 }
 
 double decodeFullSize(const QStringList &paths)
@@ -125,6 +146,7 @@ int main(int argc, char **argv)
         work = temporary.path();
     QDir().mkpath(work);
 
+    std::printf("%d threads available\n", QThread::idealThreadCount());
     bool onGoal = true;
     for (const bool detailed : {true, false}) {
         const char *kind = detailed ? "detailed" : "smooth";
@@ -143,19 +165,21 @@ int main(int argc, char **argv)
         addToStrip(photos);
         decodeFullSize(photos);
 
-        std::vector<double> strip, full;
+        std::vector<double> placed, shown, full;
         for (int run = 0; run < runs; ++run) {
-            strip.push_back(addToStrip(photos));
+            const StripTimes times = addToStrip(photos);
+            placed.push_back(times.placed);
+            shown.push_back(times.shown);
             full.push_back(decodeFullSize(photos));
-            std::printf("run %d: addSlidePaths %.0f ms, full-size decoding %.0f ms\n", run + 1, strip.back(),
-                        full.back());
+            std::printf("run %d: tiles placed %.1f ms, all thumbnails shown %.0f ms, full-size decoding %.0f ms\n",
+                        run + 1, placed.back(), shown.back(), full.back());
             std::fflush(stdout);
         }
-        const double ratio = median(full) / median(strip);
+        const double ratio = median(full) / median(shown);
         onGoal = onGoal && ratio >= 5;
-        std::printf("%s, 15 slides, median of %d: addSlidePaths %.0f ms, full-size decoding %.0f ms, %.1fx faster "
-                    "(goal >= 5x)\n\n",
-                    kind, runs, median(strip), median(full), ratio);
+        std::printf("%s, 15 slides, median of %d: all thumbnails shown %.0f ms, full-size decoding %.0f ms, %.1fx "
+                    "faster (goal >= 5x); tiles placed after %.1f ms, %.0fx faster\n\n",
+                    kind, runs, median(shown), median(full), ratio, median(placed), median(full) / median(placed));
         for (const QString &path : photos)
             QFile::remove(path);
     }

@@ -1,6 +1,7 @@
-// The slide strip: adding (limit, duplicates, the button and its message), thumbnails,
-// removing and clearing, and the drag gesture on real tiles: click against drag, reordering,
-// clamping, the order read during a drag, refusals while busy and scrolling at the edges.
+// The slide strip: adding (limit, duplicates, the button and its message), thumbnails (decoded
+// on worker threads, also while tiles are removed or the strip goes away), removing and
+// clearing, and the drag gesture on real tiles: click against drag, reordering, clamping, the
+// order read during a drag, refusals while busy and scrolling at the edges.
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -9,8 +10,11 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +28,7 @@
 #include "ui/slidegeometry.h"
 #include "ui/slidepreview.h"
 #include "ui/slidestrip.h"
+#include "ui/slidethumbnail.h"
 
 namespace {
 
@@ -97,6 +102,31 @@ bool isDragging(const QWidget *tile)
     return tile->property("dragging").toBool();
 }
 
+// Thumbnails arrive through the event loop once their decode on the strip's pool is done.
+bool waitForThumbnails(const SlideStrip *strip)
+{
+    return QTest::qWaitFor([strip] { return strip->pendingThumbnails() == 0; }, 60000);
+}
+
+QSize shownSize(const QWidget *tile)
+{
+    const QPixmap shown = tile->findChild<QLabel *>()->pixmap(Qt::ReturnByValue);
+    return shown.isNull() ? QSize() : shown.size();
+}
+
+// The tiles in the strip's row from left to right (removed ones wait there for deletion).
+QList<QWidget *> tilesOf(const SlideStrip *strip)
+{
+    auto *body = strip->findChild<QWidget *>(QStringLiteral("SlideBody"));
+    QList<QWidget *> found;
+    for (QWidget *tile : body->findChildren<QWidget *>(QStringLiteral("SlideTile"), Qt::FindDirectChildrenOnly)) {
+        if (body->layout()->indexOf(tile) >= 0)
+            found << tile;
+    }
+    std::sort(found.begin(), found.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    return found;
+}
+
 } // namespace
 
 class SlidesTest : public QObject {
@@ -118,6 +148,13 @@ private slots:
     void addingDirectly();
     void thumbnails_data();
     void thumbnails();
+    void decodedThumbnail_data();
+    void decodedThumbnail();
+    void thumbnailsForEveryTile();
+    void removingWhileDecoding_data();
+    void removingWhileDecoding();
+    void destroyedWhileDecoding_data();
+    void destroyedWhileDecoding();
     void removeAndClear();
 
     void pressMoveRelease_data();
@@ -134,6 +171,12 @@ private slots:
 
 private:
     QString picture(const QString &name) const { return root.filePath(name); }
+    // Fifteen camera-sized JPEGs full of fine detail, slow enough to decode that the decodes are
+    // still running when the test goes on; each of a different height, so each tile's thumbnail
+    // shows whose picture it got.
+    QStringList largePictures();
+    static QSize largePictureSize(int index) { return QSize(3000, 1200 + 100 * index); }
+    QStringList largePaths;
     // A shown strip of the given width with the pictures, and its tiles in slide order.
     void showStrip(int width, int count);
     QList<QWidget *> tiles;
@@ -165,6 +208,29 @@ void SlidesTest::cleanup()
     tiles.clear();
     delete viewers;
     viewers = nullptr;
+}
+
+QStringList SlidesTest::largePictures()
+{
+    if (!largePaths.isEmpty())
+        return largePaths;
+    const QSize biggest = largePictureSize(14);
+    QImage noise(biggest, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QStringList paths;
+    for (int i = 0; i < 15; ++i) {
+        const QString path = picture(QStringLiteral("large-%1.jpg").arg(i + 1, 2, 10, QChar('0')));
+        if (!noise.copy(QRect(QPoint(), largePictureSize(i))).save(path, "JPEG", 90))
+            return {};
+        paths << path;
+    }
+    largePaths = paths;
+    return largePaths;
 }
 
 void SlidesTest::showStrip(int width, int count)
@@ -364,8 +430,192 @@ void SlidesTest::thumbnails()
     auto *label = tile->findChild<QLabel *>();
     QVERIFY(label);
     QCOMPARE(label->geometry(), QRect(4, 10, 88, 70));
+    // The tile is there at once; its picture comes later, through the event loop.
+    QVERIFY(label->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(strip->pendingThumbnails(), 1);
+    QVERIFY(waitForThumbnails(strip));
     const QPixmap shown = label->pixmap(Qt::ReturnByValue);
     QCOMPARE(shown.isNull() ? QSize() : shown.size(), thumbnail);
+    QCOMPARE(strip->slidePaths(), QStringList{path});
+}
+
+void SlidesTest::decodedThumbnail_data()
+{
+    thumbnails_data();
+}
+
+// The decode alone, as the workers run it: plain path in, picture out, no widget.
+void SlidesTest::decodedThumbnail()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QSize, thumbnail);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!bytes.isEmpty())
+        writeTestFile(path, bytes);
+    else if (size.isValid())
+        writePicture(path, size);
+
+    const QImage image = decodeSlideThumbnail(path);
+    QCOMPARE(image.isNull() ? QSize() : image.size(), thumbnail);
+    if (!image.isNull()) {
+        // A gradient from indigo to yellow, not a blank or black picture.
+        QVERIFY(image.pixelColor(0, 0) != image.pixelColor(image.width() - 1, image.height() - 1));
+    }
+}
+
+void SlidesTest::thumbnailsForEveryTile()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    writeTestFile(broken, QByteArray("not a picture"));
+    QStringList paths;
+    for (char c = 'a'; c <= 'n'; ++c)
+        paths << picture(QStringLiteral("%1.png").arg(c));
+    paths.insert(5, broken);
+
+    strip = new SlideStrip;
+    strip->resize(1600, 108);
+    QCOMPARE(strip->addSlidePaths(paths), 0);
+    QCOMPARE(strip->pendingThumbnails(), 15);
+    strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(strip));
+    QVERIFY(waitForThumbnails(strip));
+
+    QCOMPARE(strip->slidePaths(), paths);
+    const QList<QWidget *> shown = tilesOf(strip);
+    QCOMPARE(shown.size(), 15);
+    for (int k = 0; k < shown.size(); ++k) {
+        QCOMPARE(shown.at(k)->pos(), slideSlotPosition(k));
+        // 120 × 80 pictures; the unreadable one leaves its label empty.
+        QCOMPARE(shownSize(shown.at(k)), k == 5 ? QSize() : QSize(88, 58));
+    }
+}
+
+void SlidesTest::removingWhileDecoding_data()
+{
+    QTest::addColumn<bool>("clearing");
+    QTest::newRow("removing tiles") << false;
+    QTest::newRow("clearing the strip") << true;
+}
+
+void SlidesTest::removingWhileDecoding()
+{
+    QFETCH(bool, clearing);
+    const QStringList large = largePictures();
+    QCOMPARE(large.size(), 15);
+
+    strip = new SlideStrip;
+    strip->resize(1700, 108);
+    strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(strip));
+    QCOMPARE(strip->addSlidePaths(large), 0);
+    auto *pool = strip->findChild<QThreadPool *>(QStringLiteral("SlideThumbnailPool"));
+    QVERIFY(pool);
+    QVERIFY(pool->activeThreadCount() > 0);
+    QCOMPARE(strip->pendingThumbnails(), 15);
+    body = strip->findChild<QWidget *>(QStringLiteral("SlideBody"));
+    body->layout()->activate();
+    const QList<QWidget *> added = tilesOf(strip);
+    QCOMPARE(added.size(), 15);
+
+    QList<QPointer<QWidget>> removed;
+    QStringList expected;
+    if (clearing) {
+        for (QWidget *tile : added)
+            removed << tile;
+        strip->clearSlides();
+    } else {
+        // The second through its ×, while its picture is being decoded; the last one directly,
+        // while its decode is still waiting for a thread.
+        removed << added.at(1) << added.at(14);
+        QTest::mouseClick(added.at(1)->findChild<QPushButton *>(QStringLiteral("SlideClose")), Qt::LeftButton);
+        strip->removeTile(added.at(14));
+        expected = large;
+        expected.removeAt(14);
+        expected.removeAt(1);
+    }
+    QCOMPARE(strip->slidePaths(), expected);
+    QCOMPARE(strip->pendingThumbnails(), expected.size());
+
+    // The removed tiles are deleted while their decodes still run; every decode then ends and
+    // reports, and the reports for removed tiles find them gone.
+    for (const QPointer<QWidget> &tile : removed)
+        QTRY_VERIFY(tile.isNull());
+    pool->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(waitForThumbnails(strip));
+
+    QCOMPARE(strip->slidePaths(), expected);
+    body->layout()->activate();
+    const QList<QWidget *> left = tilesOf(strip);
+    QCOMPARE(left.size(), expected.size());
+    for (int k = 0; k < left.size(); ++k) {
+        QCOMPARE(left.at(k)->pos(), slideSlotPosition(k));
+        const int index = large.indexOf(expected.at(k));
+        QCOMPARE(shownSize(left.at(k)), largePictureSize(index).scaled(slideThumbnailBounds(), Qt::KeepAspectRatio));
+    }
+
+    // The strip goes on working: new slides line up from the left and get their pictures.
+    QCOMPARE(strip->addSlidePaths({picture("a.png"), large.at(1)}), 0);
+    QVERIFY(waitForThumbnails(strip));
+    body->layout()->activate();
+    const QList<QWidget *> after = tilesOf(strip);
+    QCOMPARE(after.size(), expected.size() + 2);
+    QCOMPARE(shownSize(after.at(expected.size())), QSize(88, 58));
+    QCOMPARE(shownSize(after.last()), largePictureSize(1).scaled(slideThumbnailBounds(), Qt::KeepAspectRatio));
+    QCOMPARE(strip->slidePaths(), expected + QStringList({picture("a.png"), large.at(1)}));
+}
+
+void SlidesTest::destroyedWhileDecoding_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::newRow("the strip alone") << false;
+    QTest::newRow("the whole window") << true;
+}
+
+void SlidesTest::destroyedWhileDecoding()
+{
+    QFETCH(bool, window);
+    const QStringList large = largePictures();
+    QCOMPARE(large.size(), 15);
+
+    DialogRecorder dialogs;
+    QWidget *owner = nullptr;
+    SlideStrip *target = nullptr;
+    if (window) {
+        owner = new ksTool;
+        target = owner->findChild<SlideStrip *>();
+        QVERIFY(target);
+    } else {
+        owner = target = new SlideStrip;
+    }
+    owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(owner));
+    QCOMPARE(target->addSlidePaths(large), 0);
+    QPointer<QThreadPool> pool = target->findChild<QThreadPool *>(QStringLiteral("SlideThumbnailPool"));
+    QVERIFY(pool);
+    QVERIFY(pool->activeThreadCount() > 0);
+    QCOMPARE(target->pendingThumbnails(), 15);
+    QPointer<SlideStrip> guardedStrip = target;
+    QPointer<QWidget> firstTile = tilesOf(target).first();
+
+    delete owner;
+    QVERIFY(guardedStrip.isNull());
+    QVERIFY(firstTile.isNull());
+    QVERIFY(pool.isNull());
+    // Whatever the finished decodes sent was dropped with the strip.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+
+    // Decoding goes on working in a new strip.
+    strip = new SlideStrip;
+    QCOMPARE(strip->addSlidePaths({picture("a.png")}), 0);
+    QVERIFY(waitForThumbnails(strip));
+    QCOMPARE(shownSize(tilesOf(strip).first()), QSize(88, 58));
 }
 
 void SlidesTest::removeAndClear()

@@ -5,18 +5,24 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRunnable>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThread>
+#include <QThreadPool>
 
-#include "ui/orientedimage.h"
+#include <atomic>
+#include <memory>
+
 #include "ui/slidegeometry.h"
 #include "ui/slidepreview.h"
+#include "ui/slidethumbnail.h"
 
 namespace {
 
@@ -28,8 +34,8 @@ constexpr int edgeScrollStep = 18;
 constexpr int rearrangeMs = 180;
 constexpr int settleMs = 160;
 
-// One thumbnail of the strip. The picture is decoded at thumbnail size: slides are often
-// camera-sized photographs, and the strip only ever shows them 88 × 64.
+// One thumbnail of the strip. It is placed empty; the strip has its picture decoded elsewhere
+// and hands it over with showThumbnail.
 class SlideTile : public QFrame {
 public:
     SlideTile(const QString &path, SlideStrip *strip, QWidget *body) : QFrame(body), path(path), strip(strip)
@@ -39,19 +45,10 @@ public:
         setCursor(Qt::OpenHandCursor);
         setToolTip(QStringLiteral("点击查看大图，拖动调整顺序"));
 
-        auto *thumbnail = new QLabel(this);
+        thumbnail = new QLabel(this);
         thumbnail->setGeometry(4, 10, 88, 70);
         thumbnail->setAlignment(Qt::AlignCenter);
         thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize fullSize = orientedSize(reader);
-        if (fullSize.isValid())
-            setOrientedScaledSize(reader, fullSize.scaled(88, 64, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        const QImage image = reader.read();
-        if (!image.isNull())
-            thumbnail->setPixmap(QPixmap::fromImage(
-                image.scaled(88, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
         auto *close = new QPushButton(QStringLiteral("×"), this);
         close->setObjectName(QStringLiteral("SlideClose"));
@@ -63,12 +60,26 @@ public:
 
     ~SlideTile() override
     {
+        abandoned->store(true);
         if (dragging)
             releaseMouse();
     }
 
+    // The tile is out of the strip: a decode of its picture that has not begun is skipped.
+    void abandonThumbnail() { abandoned->store(true); }
+
+    void showThumbnail(const QImage &image)
+    {
+        thumbnailPending = false;
+        if (!image.isNull())
+            thumbnail->setPixmap(QPixmap::fromImage(image));
+    }
+
     const QString path;
     SlideStrip *const strip;
+    // Shared with the decode, which only reads it.
+    const std::shared_ptr<std::atomic_bool> abandoned = std::make_shared<std::atomic_bool>(false);
+    bool thumbnailPending = true;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -131,9 +142,45 @@ protected:
     }
 
 private:
+    QLabel *thumbnail = nullptr;
     QPoint pressScreenPos;
     QPoint pressTilePos;
     bool dragging = false;
+};
+
+// Decodes one tile's thumbnail on a worker thread. Slides are usually camera photographs, and a
+// 6000 × 4000 JPEG still costs about 80 ms at 1/8 scale, because every coded coefficient must be
+// read; fifteen of them one after another froze the window for over a second. Decoded side by
+// side on the pool the strip fills in within about 0.4 s while the window stays responsive.
+// The job reads only its own copies; the picture goes back to the GUI thread in a call queued on
+// the strip (which waits for its pool before it goes), and the tile is looked up there through a
+// guarded pointer, because it may have been removed in the meantime.
+class ThumbnailJob : public QRunnable {
+public:
+    ThumbnailJob(SlideTile *tile, SlideStrip *strip)
+        : path(tile->path), abandoned(tile->abandoned), tile(tile), strip(strip)
+    {
+    }
+
+    void run() override
+    {
+        if (abandoned->load())
+            return;
+        QImage image = decodeSlideThumbnail(path);
+        QMetaObject::invokeMethod(
+            strip,
+            [tile = tile, image = std::move(image)] {
+                if (tile)
+                    tile->showThumbnail(image);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    const QString path;
+    const std::shared_ptr<std::atomic_bool> abandoned;
+    const QPointer<SlideTile> tile;
+    SlideStrip *const strip;
 };
 
 void repolish(QWidget *widget)
@@ -161,11 +208,22 @@ SlideStrip::SlideStrip(QWidget *parent) : QScrollArea(parent)
     rowLayout->setSpacing(8);
     rowLayout->addStretch(1);
     setWidget(body);
+
+    thumbnailPool = new QThreadPool(this);
+    thumbnailPool->setObjectName(QStringLiteral("SlideThumbnailPool"));
+    // A picture the reader cannot decode scaled (PNG, BMP) is decoded in full first, 96 MB for a
+    // 6000 × 4000 one; a 32-bit process keeps fewer of those in memory at once.
+    if (sizeof(void *) < 8)
+        thumbnailPool->setMaxThreadCount(qMin(QThread::idealThreadCount(), 4));
 }
 
-// The animations move tiles of the body; none may run on into a strip that is going away.
+// The animations move tiles of the body; none may run on into a strip that is going away. Nor
+// may a decode: those not begun are dropped, and the strip waits for the running ones (one
+// picture each, usually well under a second); what they send back is discarded with the strip.
 SlideStrip::~SlideStrip()
 {
+    thumbnailPool->clear();
+    thumbnailPool->waitForDone();
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
     dragTile = nullptr;
@@ -176,6 +234,16 @@ SlideStrip::~SlideStrip()
 bool SlideStrip::isBusy() const
 {
     return dragTile || settling;
+}
+
+int SlideStrip::pendingThumbnails() const
+{
+    int pending = 0;
+    for (QWidget *tile : slideTiles()) {
+        if (static_cast<SlideTile *>(tile)->thumbnailPending)
+            ++pending;
+    }
+    return pending;
 }
 
 int SlideStrip::addSlidePaths(const QStringList &paths)
@@ -192,7 +260,9 @@ int SlideStrip::addSlidePaths(const QStringList &paths)
             ++refused;
             continue;
         }
-        rowLayout->insertWidget(rowLayout->count() - 1, new SlideTile(path, this, body), 0, Qt::AlignTop);
+        auto *tile = new SlideTile(path, this, body);
+        rowLayout->insertWidget(rowLayout->count() - 1, tile, 0, Qt::AlignTop);
+        thumbnailPool->start(new ThumbnailJob(tile, this));
         current.append(path);
     }
     return refused;
@@ -201,22 +271,29 @@ int SlideStrip::addSlidePaths(const QStringList &paths)
 QStringList SlideStrip::slidePaths() const
 {
     QStringList paths;
-    if (!dragOrder.isEmpty()) {
-        for (QWidget *tile : dragOrder)
-            paths.append(static_cast<SlideTile *>(tile)->path);
-        return paths;
-    }
+    for (QWidget *tile : slideTiles())
+        paths.append(static_cast<SlideTile *>(tile)->path);
+    return paths;
+}
+
+QList<QWidget *> SlideStrip::slideTiles() const
+{
+    if (!dragOrder.isEmpty())
+        return dragOrder;
+    QList<QWidget *> tiles;
     for (int i = 0; i < rowLayout->count(); ++i) {
         if (auto *tile = dynamic_cast<SlideTile *>(rowLayout->itemAt(i)->widget()))
-            paths.append(tile->path);
+            tiles.append(tile);
     }
-    return paths;
+    return tiles;
 }
 
 void SlideStrip::removeTile(QWidget *tile)
 {
     if (isBusy())
         return;
+    if (auto *slide = dynamic_cast<SlideTile *>(tile))
+        slide->abandonThumbnail();
     rowLayout->removeWidget(tile);
     tile->hide();
     tile->deleteLater();
@@ -228,6 +305,8 @@ void SlideStrip::clearSlides()
         return;
     for (int i = rowLayout->count() - 1; i >= 0; --i) {
         if (QWidget *tile = rowLayout->itemAt(i)->widget()) {
+            if (auto *slide = dynamic_cast<SlideTile *>(tile))
+                slide->abandonThumbnail();
             rowLayout->removeWidget(tile);
             tile->hide();
             tile->deleteLater();
