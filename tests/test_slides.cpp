@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <algorithm>
@@ -156,6 +157,7 @@ private slots:
     void destroyedWhileDecoding_data();
     void destroyedWhileDecoding();
     void removeAndClear();
+    void removingTheLastSlideKeepsTheFocus();
 
     void pressMoveRelease_data();
     void pressMoveRelease();
@@ -644,6 +646,32 @@ void SlidesTest::removeAndClear()
     auto *fresh = body->findChild<QWidget *>(QStringLiteral("SlideTile"));
     QVERIFY(fresh);
     QTRY_COMPARE(fresh->pos(), slideSlotPosition(0));
+}
+
+// The form scrolls to whatever has the keyboard focus. A × that took the focus on its click
+// would hand it on when its tile goes, and the form would jump to the next field (with the last
+// slide, the association rows far below). The click may focus the strip; the removal moves
+// nothing.
+void SlidesTest::removingTheLastSlideKeepsTheFocus()
+{
+    ksTool window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *windowStrip = window.findChild<SlideStrip *>();
+    QVERIFY(windowStrip);
+    QCOMPARE(windowStrip->addSlidePaths({picture("only.png")}), 0);
+    window.findChild<QLineEdit *>(QStringLiteral("editAppName"))->setFocus();
+
+    QPointer<QWidget> tile = windowStrip->findChild<QWidget *>(QStringLiteral("SlideTile"));
+    QVERIFY(tile);
+    auto *close = tile->findChild<QPushButton *>(QStringLiteral("SlideClose"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QWidget *focusAfterClick = QApplication::focusWidget();
+    QVERIFY(focusAfterClick != close);
+    QTRY_VERIFY(tile.isNull());
+    QCOMPARE(windowStrip->slidePaths(), QStringList());
+    QCOMPARE(QApplication::focusWidget(), focusAfterClick);
 }
 
 void SlidesTest::pressMoveRelease_data()

@@ -53,6 +53,9 @@ public:
         auto *close = new QPushButton(QStringLiteral("×"), this);
         close->setObjectName(QStringLiteral("SlideClose"));
         close->setCursor(Qt::PointingHandCursor);
+        // A click must not take the focus: the button goes with its tile, the focus would pass
+        // on to the next field, and the form would scroll there.
+        close->setFocusPolicy(Qt::NoFocus);
         close->setGeometry(74, 0, 20, 20);
         close->raise();
         QObject::connect(close, &QPushButton::clicked, strip, [strip, this] { strip->removeTile(this); });
