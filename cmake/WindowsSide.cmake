@@ -32,6 +32,12 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 add_compile_options(-Wall -Wextra)
+# 32-bit code does its floating point in SSE2, as every 64-bit build does: x87's 80-bit
+# intermediates round differently (900 × 0.58 truncates to 521 there, to 522 everywhere else),
+# so sizes and positions would differ by a pixel between builds. Qt for Windows needs SSE2 anyway.
+if(KESTRUM_WIN_ARCH STREQUAL "i686")
+    add_compile_options(-msse2 -mfpmath=sse)
+endif()
 # Wide-character Win32 API throughout; Windows 7 is the oldest system we build for.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
 

@@ -3,6 +3,7 @@
 // clearing, and the drag gesture on real tiles: click against drag, reordering, clamping, the
 // order read during a drag, refusals while busy and scrolling at the edges.
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,7 +173,8 @@ private slots:
     void edgeAutoScroll();
 
 private:
-    QString picture(const QString &name) const { return root.filePath(name); }
+    // The strip keeps paths with the host's separators.
+    QString picture(const QString &name) const { return QDir::toNativeSeparators(root.filePath(name)); }
     // Fifteen camera-sized JPEGs full of fine detail, slow enough to decode that the decodes are
     // still running when the test goes on; each of a different height, so each tile's thumbnail
     // shows whose picture it got.
@@ -348,7 +350,7 @@ void SlidesTest::addingThroughTheButton()
     auto full = [this](const QStringList &list) {
         QStringList paths;
         for (const QString &name : list)
-            paths << root.filePath(name);
+            paths << QDir::toNativeSeparators(root.filePath(name));
         return paths;
     };
     DialogRecorder dialogs;
@@ -415,7 +417,7 @@ void SlidesTest::thumbnails()
     QFETCH(QSize, thumbnail);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
     if (!bytes.isEmpty())
         writeTestFile(path, bytes);
     else if (size.isValid())
@@ -455,7 +457,7 @@ void SlidesTest::decodedThumbnail()
     QFETCH(QSize, thumbnail);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
     if (!bytes.isEmpty())
         writeTestFile(path, bytes);
     else if (size.isValid())
@@ -472,7 +474,7 @@ void SlidesTest::decodedThumbnail()
 void SlidesTest::thumbnailsForEveryTile()
 {
     QTemporaryDir dir;
-    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    const QString broken = QDir::toNativeSeparators(dir.filePath(QStringLiteral("broken.jpg")));
     writeTestFile(broken, QByteArray("not a picture"));
     QStringList paths;
     for (char c = 'a'; c <= 'n'; ++c)
