@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     registerKestrumResources();
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
+    installQtChineseTranslation(app, qtTranslationDirs());
 
     ksTool window;
     window.setWindowIcon(QApplication::windowIcon()); // the icon loaded at start-up, not read again

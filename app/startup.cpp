@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "buildconstants.h"
 
@@ -32,4 +34,21 @@ void applyApplicationIdentity(QApplication &app, const FontMatcher &exactMatch)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     if (const auto font = chooseApplicationFont(exactMatch))
         app.setFont(*font);
+}
+
+bool installQtChineseTranslation(QApplication &app, const QStringList &dirs)
+{
+    auto *translator = new QTranslator(&app);
+    for (const QString &dir : dirs) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), dir))
+            return QApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
+}
+
+QStringList qtTranslationDirs()
+{
+    return {QApplication::applicationDirPath() + QStringLiteral("/translations"),
+            QLibraryInfo::location(QLibraryInfo::TranslationsPath)};
 }

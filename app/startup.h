@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,3 +22,13 @@ bool systemHasExactFont(const QFont &font);
 // Name, organisation, version, window icon and interface font. The names decide where per-user
 // data lives, so they must stay the same from run to run.
 void applyApplicationIdentity(QApplication &app, const FontMatcher &exactMatch = systemHasExactFont);
+
+// Qt's own texts (the standard buttons of message boxes, the file dialogs) in Simplified Chinese
+// like the rest of the interface, whatever the system's language: qtbase_zh_CN.qm from the first
+// of dirs that has it, installed on app for its lifetime. False when none has it; Qt's English
+// texts stay.
+bool installQtChineseTranslation(QApplication &app, const QStringList &dirs);
+
+// Where that translation is looked for: "translations" beside the program (the deployed Windows
+// folder), then Qt's own translations directory (Debian's qttranslations5-l10n).
+QStringList qtTranslationDirs();

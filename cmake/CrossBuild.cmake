@@ -198,7 +198,8 @@ if(KESTRUM_WIN_QT_PREFIX)
     # The shared tests on the offscreen platform, with the CJK font the set-up installs.
     set(KESTRUM_WINDOWS_OFFSCREEN_ENVIRONMENT ${KESTRUM_WINDOWS_QTEST_ENVIRONMENT} "WINEQT_QPA_PLATFORM=offscreen"
         "WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/wqy")
-    foreach(shared test_scripts test_compileroutput test_skinpreview test_skincatalog test_slides test_slidepreview)
+    foreach(shared test_startup test_scripts test_compileroutput test_skinpreview test_skincatalog test_slides
+                   test_slidepreview)
         string(REPLACE "test_" "kestrum32_" _kestrum_name ${shared})
         kestrum_add_wine_test(NAME ${_kestrum_name} EXE qt-tests/${shared}.exe)
         set_tests_properties(${_kestrum_name} PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_OFFSCREEN_ENVIRONMENT}")

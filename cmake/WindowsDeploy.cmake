@@ -22,6 +22,15 @@ foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
     list(APPEND KESTRUM_MINGW_RUNTIME_DLLS ${_kestrum_dll})
 endforeach()
 
+# Qt's own texts in Simplified Chinese (translations are the same files on every platform): the
+# host's copy from Debian's qttranslations5-l10n, which scripts/setup installs.
+find_file(KESTRUM_QT_ZH_TRANSLATION qtbase_zh_CN.qm PATHS /usr/share/qt5/translations
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT KESTRUM_QT_ZH_TRANSLATION)
+    message(FATAL_ERROR "qtbase_zh_CN.qm not found in /usr/share/qt5/translations: run scripts/setup "
+                        "(it installs qttranslations5-l10n)")
+endif()
+
 if(NOT CMAKE_STRIP)
     find_program(CMAKE_STRIP NAMES ${KESTRUM_WIN_ARCH}-w64-mingw32-strip REQUIRED)
 endif()
@@ -50,7 +59,7 @@ function(kestrum_windows_deploy name)
         COMMAND ${CMAKE_COMMAND} -DDEST=${arg_DEST} -DQT_PREFIX=${KESTRUM_WIN_QT_PREFIX} -DSTRIP=${CMAKE_STRIP}
             -DQT_MODULES=${modules} -DPLUGINS=${plugins} -DRUNTIME_DLLS=${runtime_dlls}
             -DPROGRAMS=${program_files} -DINNOSETUP_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
-            -DORVANE_FILES=${orvane_files} -P ${CMAKE_SOURCE_DIR}/cmake/deploy-windows.cmake
+            -DORVANE_FILES=${orvane_files} -DTRANSLATIONS=${KESTRUM_QT_ZH_TRANSLATION} -P ${CMAKE_SOURCE_DIR}/cmake/deploy-windows.cmake
         DEPENDS ${arg_PROGRAMS} Orvane
         COMMENT "Deploying ${arg_PROGRAMS} with Qt to ${arg_DEST}"
         VERBATIM)

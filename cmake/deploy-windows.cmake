@@ -2,13 +2,13 @@
 # Windows cross build (cmake/WindowsDeploy.cmake).
 #   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
 #         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DPROGRAMS=<paths>
-#         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] -P deploy-windows.cmake
+#         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] [-DTRANSLATIONS=<paths>] -P deploy-windows.cmake
 # A file is copied only when the folder lacks it or the source is newer, so an unchanged build
 # deploys in no time. Programs and Qt's and mingw's DLLs are stripped on the way (they carry
 # symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
 # Lists arrive with "|" between their elements.
-foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES)
+foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -63,4 +63,7 @@ if(INNOSETUP_DIR)
 endif()
 foreach(file IN LISTS ORVANE_FILES)
     deploy_file("${file}" "${DEST}/orvane/dist" OFF)
+endforeach()
+foreach(file IN LISTS TRANSLATIONS)
+    deploy_file("${file}" "${DEST}/translations" OFF)
 endforeach()

@@ -1,6 +1,9 @@
 // Program identity, the per-build constants and the interface font rule.
 #include <QApplication>
 #include <QStandardPaths>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <set>
@@ -38,6 +41,8 @@ private slots:
     void identityIsStable();
     void noMatchingFontLeavesTheDefault();
     void perBuildConstants();
+    void qtTextsAreChinese();
+    void missingTranslationKeepsQtsTexts();
 };
 
 void StartupTest::fontRule_data()
@@ -116,6 +121,30 @@ void StartupTest::perBuildConstants()
 #else
     QCOMPARE(QLatin1String(ownExeName), QStringLiteral("Kestrum-%1").arg(tag));
 #endif
+}
+
+// The translation ships with the program (Windows) or comes from Debian's package (Linux); either
+// way the standard buttons read as the rest of the interface does.
+void StartupTest::qtTextsAreChinese()
+{
+    QStringList found;
+    for (const QString &dir : qtTranslationDirs()) {
+        if (QFileInfo::exists(dir + QStringLiteral("/qtbase_zh_CN.qm")))
+            found << dir;
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(QStringLiteral("no qtbase_zh_CN.qm in ") + qtTranslationDirs().join(", ")));
+    QVERIFY(installQtChineseTranslation(*qApp, qtTranslationDirs()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("是(&Y)"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("否(&N)"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+}
+
+void StartupTest::missingTranslationKeepsQtsTexts()
+{
+    QTemporaryDir empty;
+    const int translators = qApp->findChildren<QTranslator *>().size();
+    QVERIFY(!installQtChineseTranslation(*qApp, {empty.path(), empty.filePath(QStringLiteral("missing"))}));
+    QCOMPARE(qApp->findChildren<QTranslator *>().size(), translators);
 }
 
 QTEST_MAIN(StartupTest)
