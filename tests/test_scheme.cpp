@@ -30,7 +30,6 @@
 
 namespace {
 
-const QByteArray fakeCompiler = "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/ran.txt\"\nexit 2\n";
 const QString notAScheme = QStringLiteral("方案文件格式不对。");
 const QString unsafeText = QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。");
 
@@ -156,8 +155,7 @@ void SchemeTest::initTestCase()
     for (const char *exe : {"app.exe", "Demo.exe", "tools/conv.exe"})
         writeTestFile(appDir + QLatin1Char('/') + QLatin1String(exe), "MZ");
     compiler = root.filePath(QStringLiteral("compiler/ISCC.sh"));
-    writeTestFile(compiler, fakeCompiler);
-    QVERIFY(QFile::setPermissions(compiler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeRecordingCompiler(compiler);
 
     files = root.filePath(QStringLiteral("files"));
     writeTestFile(files + QStringLiteral("/licence.html"), "<p>x</p>");
@@ -174,7 +172,7 @@ void SchemeTest::init()
 {
     QVERIFY(QDir::setCurrent(withRuntime));
     QFile::remove(lastSchemeFile());
-    QFile::remove(root.filePath(QStringLiteral("compiler/ran.txt")));
+    forgetRecordingCompilerRuns(compiler);
     dialogs = new DialogRecorder;
     newWindow();
 }
@@ -307,7 +305,7 @@ QString SchemeTest::buildRefusal()
 {
     const int shownBefore = dialogs->requests.size();
     QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
-    if (QFileInfo::exists(root.filePath(QStringLiteral("compiler/ran.txt"))))
+    if (recordingCompilerRan(compiler))
         return QStringLiteral("<the compiler ran>");
     if (dialogs->requests.size() == shownBefore + 1 && dialogs->requests.last().title == QStringLiteral("无法生成"))
         return dialogs->requests.last().text;
@@ -776,7 +774,7 @@ void SchemeTest::hostileSchemes()
     if (refusal == QLatin1String("-")) {
         // The scheme alone passes every check: the refusals below are the hostile values' doing.
         QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
-        QTRY_VERIFY(QFileInfo::exists(root.filePath(QStringLiteral("compiler/ran.txt"))));
+        QTRY_VERIFY(recordingCompilerRan(compiler));
         QTRY_VERIFY(dialogs->has(QStringLiteral("生成失败")));
     } else if (!refusal.isEmpty()) {
         QCOMPARE(buildRefusal(), refusal);

@@ -28,7 +28,6 @@ const QString runtimeMessage =
     QStringLiteral("未找到 Orvane 运行时（orvane/dist/Orvane.exe）。\n\n请先编译 orvane 工程，并对 dist 执行 windeployqt。");
 
 // Stands in for the compiler of a build that got past the check: it notes that it ran and fails.
-const QByteArray fakeCompiler = "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/ran.txt\"\nexit 2\n";
 
 } // namespace
 
@@ -80,8 +79,7 @@ void ValidationTest::initTestCase()
     writeTestFile(appDir + QStringLiteral("/tools/conv.exe"), "MZ");
 
     compiler = root.filePath(QStringLiteral("compiler/ISCC.sh"));
-    writeTestFile(compiler, fakeCompiler);
-    QVERIFY(QFile::setPermissions(compiler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeRecordingCompiler(compiler);
 
     const QString files = root.filePath(QStringLiteral("files"));
     for (const char *name : {"licence.rtf", "LICENCE.HTM", "licence.html", "licence.txt", "LICENSE", "home.png"})
@@ -94,7 +92,7 @@ void ValidationTest::initTestCase()
 void ValidationTest::init()
 {
     QVERIFY(QDir::setCurrent(withRuntime));
-    QFile::remove(root.filePath(QStringLiteral("compiler/ran.txt")));
+    forgetRecordingCompilerRuns(compiler);
     dialogs = new DialogRecorder;
     window = new ksTool;
     dialogs->requests.clear(); // no compiler is found beside this test: not its concern
@@ -122,21 +120,20 @@ QString ValidationTest::clickBuild()
     const int shownBefore = dialogs->requests.size();
     child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
     QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
-    const QString compilerRan = root.filePath(QStringLiteral("compiler/ran.txt"));
     if (dialogs->requests.size() > shownBefore && dialogs->requests.last().title == QStringLiteral("无法生成")) {
         // Refused: nothing started, nothing changed.
         [&] {
             QCOMPARE(child<QPlainTextEdit>("logView")->toPlainText(), QStringLiteral("earlier log"));
             QCOMPARE(child<QProgressBar>("")->value(), 0);
             QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
-            QVERIFY(!QFileInfo::exists(compilerRan));
+            QVERIFY(!recordingCompilerRan(compiler));
         }();
         return dialogs->requests.last().text;
     }
     // Accepted: the build went on to the compiler (which fails on purpose).
     bool built = false;
     [&] {
-        QTRY_VERIFY(QFileInfo::exists(compilerRan));
+        QTRY_VERIFY(recordingCompilerRan(compiler));
         QTRY_VERIFY(dialogs->has(QStringLiteral("生成失败")));
         built = true;
     }();

@@ -69,3 +69,26 @@ QByteArray readTestFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+namespace {
+QString compilerRecord(const QString &compiler)
+{
+    return QFileInfo(compiler).path() + QStringLiteral("/ran.txt");
+}
+} // namespace
+
+void writeRecordingCompiler(const QString &path)
+{
+    writeTestFile(path, "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/ran.txt\"\nexit 2\n");
+    QVERIFY2(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), qPrintable(path));
+}
+
+bool recordingCompilerRan(const QString &path)
+{
+    return QFileInfo::exists(compilerRecord(path));
+}
+
+void forgetRecordingCompilerRuns(const QString &path)
+{
+    QFile::remove(compilerRecord(path));
+}

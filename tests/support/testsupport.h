@@ -24,3 +24,12 @@ void writeTestFile(const QString &path, const QByteArray &bytes);
 
 // A file's bytes, or "<unreadable>" when it cannot be opened.
 QByteArray readTestFile(const QString &path);
+
+// A stand-in compiler (a shell script) at path that notes each run in "ran.txt" beside itself and
+// fails (exit 2): for tests that must know whether a build got as far as the compiler. A failure
+// to write it fails the running test.
+void writeRecordingCompiler(const QString &path);
+// Whether the compiler at path, written by writeRecordingCompiler, has run since its record was
+// last forgotten.
+bool recordingCompilerRan(const QString &path);
+void forgetRecordingCompilerRuns(const QString &path);
