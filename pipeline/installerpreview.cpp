@@ -55,7 +55,7 @@ bool writePreviewDirectory(const PreviewInput &input, QString &error)
     // runtime after a file the directory does not hold.
     const QString home = input.homePicture.trimmed();
     if (!home.isEmpty() && QFileInfo(home).isFile()) {
-        const QString name = QStringLiteral("install_home.%1").arg(stagedPictureSuffix(home));
+        const QString name = stagedHomePictureName(home);
         if (copyPicture(home, dir, name))
             description.installImage = name;
     }
@@ -64,7 +64,7 @@ bool writePreviewDirectory(const PreviewInput &input, QString &error)
         const QString &slide = input.slides.at(i);
         if (!QFileInfo(slide).isFile())
             continue;
-        const QString name = QStringLiteral("install_slide_%1.%2").arg(i).arg(stagedPictureSuffix(slide));
+        const QString name = stagedSlideName(i, slide);
         if (copyPicture(slide, dir, name))
             description.installImages << name;
     }

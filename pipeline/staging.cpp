@@ -224,6 +224,16 @@ QString stagedPictureSuffix(const QString &picturePath)
     return suffix.isEmpty() ? QStringLiteral("png") : suffix;
 }
 
+QString stagedHomePictureName(const QString &picturePath)
+{
+    return QStringLiteral("install_home.%1").arg(stagedPictureSuffix(picturePath));
+}
+
+QString stagedSlideName(int index, const QString &picturePath)
+{
+    return QStringLiteral("install_slide_%1.%2").arg(index).arg(stagedPictureSuffix(picturePath));
+}
+
 bool stageInstallUi(const StagingInput &input, QString &error)
 {
     if (input.runtimeDir.isEmpty()) {
@@ -248,7 +258,7 @@ bool stageInstallUi(const StagingInput &input, QString &error)
         return false;
 
     if (!input.homePicture.isEmpty() && QFileInfo::exists(input.homePicture)) {
-        const QString name = QStringLiteral("install_home.%1").arg(stagedPictureSuffix(input.homePicture));
+        const QString name = stagedHomePictureName(input.homePicture);
         if (!replaceFile(input.homePicture, stage + QLatin1Char('/') + name)) {
             error = QStringLiteral("无法复制安装首页图片：%1").arg(input.homePicture);
             return false;
@@ -262,7 +272,7 @@ bool stageInstallUi(const StagingInput &input, QString &error)
         const QString &slide = input.slides.at(i);
         if (!QFileInfo::exists(slide))
             continue;
-        const QString name = QStringLiteral("install_slide_%1.%2").arg(i).arg(stagedPictureSuffix(slide));
+        const QString name = stagedSlideName(i, slide);
         if (!replaceFile(slide, stage + QLatin1Char('/') + name)) {
             error = QStringLiteral("无法复制进度轮播图片：%1").arg(slide);
             return false;

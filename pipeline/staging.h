@@ -40,6 +40,10 @@ QByteArray setupJson(const SetupDescription &description);
 
 // The staged file-name suffix of a picture: its suffix lower-cased, "png" when it has none.
 QString stagedPictureSuffix(const QString &picturePath);
+// The names pictures get beside setup.json, in a build's stage and in the live preview alike:
+// "install_home.<suffix>", and "install_slide_<index>.<suffix>" with the slide's place in the strip.
+QString stagedHomePictureName(const QString &picturePath);
+QString stagedSlideName(int index, const QString &picturePath);
 
 // What staging reads from the build: the snapshot taken when the build started and the choosers
 // as they are when stage 1 ends.
