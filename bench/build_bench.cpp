@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchsupport.h"
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
@@ -90,12 +91,6 @@ bool generateTree(const QString &dir, int files, int megabytes)
     }
     QFile exe(dir + QStringLiteral("/app.exe"));
     return exe.open(QIODevice::WriteOnly) && exe.write("MZ") == 2;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void benchCopy(const QString &tree, const QString &work, int runs)

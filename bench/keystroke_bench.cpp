@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchsupport.h"
 #include "resources/resources.h"
 #include "ui/dialogs.h"
 #include "ui/kstool.h"
@@ -38,12 +39,6 @@ QImage makePhoto(int width, int height)
             line[x] = qRgb((x * 255 / width) ^ (y & 31), (y * 255 / height) ^ (x & 15), ((x + y) * 7) & 255);
     }
     return image;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Milliseconds for the keystrokes in window, each followed by the repaint it causes.
@@ -69,15 +64,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     registerKestrumResources();
     QApplication app(argc, argv);
-    int rounds = 7;
-    QString work;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--rounds"))
-            rounds = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--work"))
-            work = args.at(++i);
-    }
+    const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--rounds"), 7);
+    const int rounds = options.repeats;
+    QString work = options.work;
     QTemporaryDir temporary;
     if (work.isEmpty())
         work = temporary.path();

@@ -30,18 +30,13 @@
 #include <memory>
 #include <vector>
 
+#include "benchsupport.h"
 #include "ui/slidestrip.h"
 
 namespace {
 
 constexpr int slideCount = 15;
 const QSize photoSize(6000, 4000);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values.at(values.size() / 2);
-}
 
 QStringList makePhotos(const QString &dir, bool detailed)
 {
@@ -132,15 +127,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    int runs = 3;
-    QString work;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--work"))
-            work = args.at(++i);
-    }
+    const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--runs"), 3);
+    const int runs = options.repeats;
+    QString work = options.work;
     QTemporaryDir temporary;
     if (work.isEmpty())
         work = temporary.path();

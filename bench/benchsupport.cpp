@@ -1,0 +1,24 @@
+#include "benchsupport.h"
+
+#include <algorithm>
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+BenchOptions parseBenchOptions(const QStringList &arguments, const QString &repeatFlag, int defaultRepeats)
+{
+    BenchOptions options;
+    options.repeats = defaultRepeats;
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == repeatFlag)
+            options.repeats = std::max(1, arguments.at(++i).toInt());
+        else if (arguments.at(i) == QLatin1String("--work"))
+            options.work = arguments.at(++i);
+    }
+    return options;
+}
