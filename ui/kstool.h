@@ -16,6 +16,7 @@ class QProgressBar;
 class QVBoxLayout;
 class HomePictureCache;
 class SkinPreview;
+struct AssocRowText;
 class SlideStrip;
 
 namespace Ui {
@@ -94,6 +95,8 @@ private:
     bool validateForm(QString *error) const;
     void browseAssocIcon(QWidget *row);
     void removeAssocRow(QWidget *row);
+    // The association rows' texts as typed, numbered from 1 with blank rows counted.
+    QList<AssocRowText> assocRowTexts() const;
 
     // The build (kstool_build.cpp).
     QString unsafeScriptFieldLabel() const;

@@ -148,12 +148,10 @@ void ksTool::refreshAssocRow(QWidget *row)
     }
 }
 
-FileAssocList ksTool::collectFileAssocs(QString *error) const
+QList<AssocRowText> ksTool::assocRowTexts() const
 {
-    if (!assocRowsLayout)
-        return {};
     QList<AssocRowText> rows;
-    for (int i = 0; i < assocRowsLayout->count(); ++i) {
+    for (int i = 0; assocRowsLayout && i < assocRowsLayout->count(); ++i) {
         QWidget *row = assocRowsLayout->itemAt(i)->widget();
         if (!row)
             continue;
@@ -162,7 +160,14 @@ FileAssocList ksTool::collectFileAssocs(QString *error) const
         if (extEdit && iconEdit)
             rows << AssocRowText{i + 1, extEdit->text(), iconEdit->text()};
     }
-    return collectAssocRows(rows, error);
+    return rows;
+}
+
+FileAssocList ksTool::collectFileAssocs(QString *error) const
+{
+    if (!assocRowsLayout)
+        return {};
+    return collectAssocRows(assocRowTexts(), error);
 }
 
 // Extensions that another program on this computer owns; the build asks before taking them.

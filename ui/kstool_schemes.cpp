@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ui/assocrules.h"
 #include "ui/dialogs.h"
 #include "ui/scheme.h"
 #include "ui/slidestrip.h"
@@ -60,15 +61,8 @@ QJsonObject ksTool::currentScheme() const
     if (slideStrip)
         scheme.slides = slideStrip->slidePaths();
 
-    for (int i = 0; assocRowsLayout && i < assocRowsLayout->count(); ++i) {
-        const QWidget *row = assocRowsLayout->itemAt(i)->widget();
-        if (!row)
-            continue;
-        const auto *extEdit = row->findChild<QLineEdit *>(QStringLiteral("AssocExt"));
-        const auto *iconEdit = row->findChild<QLineEdit *>(QStringLiteral("AssocIcon"));
-        if (!extEdit || !iconEdit)
-            continue;
-        const SchemeAssoc assoc{extEdit->text().trimmed(), iconEdit->text().trimmed()};
+    for (const AssocRowText &row : assocRowTexts()) {
+        const SchemeAssoc assoc{row.ext.trimmed(), row.icon.trimmed()};
         if (!assoc.ext.isEmpty() || !assoc.icon.isEmpty())
             scheme.assocs << assoc;
     }
