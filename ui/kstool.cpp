@@ -79,6 +79,7 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
         setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 
     buildForm();
+    setupTitleBar();
 
     progressBar = new QProgressBar(this);
     progressBar->setRange(0, 100);

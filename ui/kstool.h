@@ -7,8 +7,11 @@
 #include <memory>
 
 #include "pipeline/fileassoc.h"
+#include "platform/windowchrome.h"
 
 class QCloseEvent;
+class QShowEvent;
+class QPushButton;
 class QComboBox;
 class QLockFile;
 class QNetworkAccessManager;
@@ -38,8 +41,16 @@ public:
     bool selectSkinById(const QString &id);
     bool selectLayoutById(const QString &id);
 
+public slots:
+    // Maximises a normal window and restores a maximised one (kstool_chrome.cpp).
+    void toggleMaximized();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The frameless window chrome (kstool_chrome.cpp).
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private slots:
     // The form (kstool_form.cpp).
@@ -81,6 +92,10 @@ private slots:
     void onOpenOutput();
 
 private:
+    // The window's own title bar in place of the system's (kstool_chrome.cpp).
+    void setupTitleBar();
+    bool isCaptionPoint(int screenX, int screenY) const;
+
     void buildForm();
     void buildHomePictureRow();
     void buildSlideRow();
@@ -113,6 +128,14 @@ private:
     void abandonBuild();
 
     Ui::ksTool *ui = nullptr;
+    // The chrome: null until setupTitleBar has run; the native frame work runs once, at the
+    // first show.
+    QWidget *titleBar = nullptr;
+    QPushButton *maxButton = nullptr;
+    bool nativeFrameApplied = false;
+    // Until the title bar exists there is no caption: the hit test leaves every point alone.
+    WindowChromeHooks windowChrome;
+
     QProcess *buildProcess = nullptr;
     // Compiler output not shown yet: the start of a character the next chunk completes.
     QByteArray compilerOutput;
