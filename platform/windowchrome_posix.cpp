@@ -5,6 +5,8 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +63,7 @@ public:
     SystemMoveResizeFilter(QWidget *window, const WindowChromeHooks &hooks)
         : QObject(window), window(window), hooks(hooks)
     {
+        setObjectName(QStringLiteral("SystemMoveResizeFilter"));
     }
 
 protected:
@@ -93,17 +96,36 @@ private:
         return chrome::hitTest(rect, global.x(), global.y(), window->isMaximized(), hooks.isCaption);
     }
 
+    // A press on the border or the caption hands the pointer to the window manager, which
+    // then follows it from the press position, exactly as a native frame would. Only the second
+    // press of a double click on the caption is kept back: it maximises or restores instead, and a
+    // move requested at the same time would compete with that.
     bool onPress(QMouseEvent *event)
     {
         if (event->button() != Qt::LeftButton)
             return false;
-        QWindow *handle = window->windowHandle();
         const chrome::HitArea area = hitAt(event->globalPos());
-        if (area == chrome::HitCaption)
-            return handle->startSystemMove();
-        if (area != chrome::HitClient)
+        if (area == chrome::HitClient)
+            return false;
+        QWindow *handle = window->windowHandle();
+        if (area != chrome::HitCaption)
             return handle->startSystemResize(edgesOf(area));
-        return false;
+        if (completesDoubleClick(event)) {
+            captionPressed = false;
+            return false;
+        }
+        captionPressed = true;
+        lastCaptionPress = event->globalPos();
+        lastCaptionPressTime = event->timestamp();
+        return handle->startSystemMove();
+    }
+
+    bool completesDoubleClick(const QMouseEvent *event) const
+    {
+        const QStyleHints *hints = QGuiApplication::styleHints();
+        return captionPressed &&
+               event->timestamp() - lastCaptionPressTime < static_cast<ulong>(hints->mouseDoubleClickInterval()) &&
+               (event->globalPos() - lastCaptionPress).manhattanLength() <= hints->mouseDoubleClickDistance();
     }
 
     bool onDoubleClick(QMouseEvent *event)
@@ -126,8 +148,17 @@ private:
             restoreCursor(window->childAt(window->mapFromGlobal(event->globalPos())));
             return;
         }
-        window->windowHandle()->setCursor(QCursor(resizeCursor(area)));
+        resizeShape = resizeCursor(area);
         showingResizeCursor = true;
+        // The widget the pointer enters sets its own cursor after this filter has run, so the
+        // border's cursor goes on once that is done.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (showingResizeCursor)
+                    window->windowHandle()->setCursor(QCursor(resizeShape));
+            },
+            Qt::QueuedConnection);
     }
 
     void restoreCursor(QWidget *under)
@@ -140,7 +171,12 @@ private:
 
     QWidget *window;
     WindowChromeHooks hooks;
+    // The last press on the caption that started a move (none after a double click).
+    bool captionPressed = false;
+    QPoint lastCaptionPress;
+    ulong lastCaptionPressTime = 0;
     bool showingResizeCursor = false;
+    Qt::CursorShape resizeShape = Qt::ArrowCursor;
 };
 
 } // namespace

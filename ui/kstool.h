@@ -41,6 +41,10 @@ public:
     bool selectSkinById(const QString &id);
     bool selectLayoutById(const QString &id);
 
+    // What the window tells its chrome: where its caption area is, and how it maximises
+    // (kstool_chrome.cpp).
+    const WindowChromeHooks &chromeHooks() const;
+
 public slots:
     // Maximises a normal window and restores a maximised one (kstool_chrome.cpp).
     void toggleMaximized();

@@ -119,6 +119,11 @@ bool ksTool::isCaptionPoint(int screenX, int screenY) const
     return !qobject_cast<QPushButton *>(titleBar->childAt(local));
 }
 
+const WindowChromeHooks &ksTool::chromeHooks() const
+{
+    return windowChrome;
+}
+
 void ksTool::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
