@@ -32,8 +32,7 @@ int tableCount = 0;
 
 // Runs for every message of every subclassed window, so a plain scan of at most 64 entries and
 // no allocation.
-WNDPROC previousProcedure(HWND window)
-{
+WNDPROC previousProcedure(HWND window) {
     for (int i = 0; i < tableCount; ++i) {
         if (subclassTable[i].window == window)
             return subclassTable[i].previous;
@@ -41,8 +40,7 @@ WNDPROC previousProcedure(HWND window)
     return nullptr;
 }
 
-bool subclassedWithProcedure(HWND window)
-{
+bool subclassedWithProcedure(HWND window) {
     for (int i = 0; i < tableCount; ++i) {
         if (subclassTable[i].window == window && subclassTable[i].previous)
             return true;
@@ -54,18 +52,15 @@ LRESULT CALLBACK dragProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // The entry is written before the procedure is replaced, so a message that arrives in between
 // already finds the window in the table.
-void appendWindow(HWND window)
-{
+void appendWindow(HWND window) {
     Subclassed &entry = subclassTable[tableCount++];
     entry.window = window;
     entry.previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-    const LONG_PTR previous =
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&dragProcedure));
+    const LONG_PTR previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&dragProcedure));
     entry.previous = reinterpret_cast<WNDPROC>(previous);
 }
 
-BOOL CALLBACK subclassChild(HWND child, LPARAM)
-{
+BOOL CALLBACK subclassChild(HWND child, LPARAM) {
     if (tableCount >= tableCapacity)
         return FALSE;
     if (!subclassedWithProcedure(child))
@@ -74,8 +69,7 @@ BOOL CALLBACK subclassChild(HWND child, LPARAM)
 }
 
 // A press in the band of the target, in the receiving window's client coordinates.
-bool startsDrag(HWND receiver, LPARAM lParam)
-{
+bool startsDrag(HWND receiver, LPARAM lParam) {
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (receiver != dragTarget)
         MapWindowPoints(receiver, dragTarget, &point, 1);
@@ -86,8 +80,7 @@ bool startsDrag(HWND receiver, LPARAM lParam)
     return inDragBand(point.x, point.y, client.right, dragBandHeight, rightExclusion);
 }
 
-LRESULT CALLBACK dragProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK dragProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const WNDPROC previous = previousProcedure(window);
     if (message == WM_LBUTTONDOWN && dragTarget && startsDrag(window, lParam)) {
         // The control under the cursor never sees the press, and nothing keeps the mouse from
@@ -105,8 +98,7 @@ LRESULT CALLBACK dragProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 extern "C" {
 
-__declspec(dllexport) int __stdcall EnableFormDrag(HWND hwnd, int bandHeight, int exclusion)
-{
+__declspec(dllexport) int __stdcall EnableFormDrag(HWND hwnd, int bandHeight, int exclusion) {
     if (!IsWindow(hwnd))
         return 0;
     dragTarget = hwnd;
@@ -126,8 +118,7 @@ __declspec(dllexport) int __stdcall EnableFormDrag(HWND hwnd, int bandHeight, in
     return 1;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
-{
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
     return TRUE;
 }
 

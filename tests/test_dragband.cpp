@@ -15,8 +15,7 @@ private slots:
     void band();
 };
 
-void DragBandTest::band_data()
-{
+void DragBandTest::band_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::addColumn<int>("clientWidth");
@@ -59,8 +58,7 @@ void DragBandTest::band_data()
     QTest::newRow("widest band") << 0 << INT_MAX - 1 << 400 << INT_MAX << 48 << true;
 }
 
-void DragBandTest::band()
-{
+void DragBandTest::band() {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(int, clientWidth);

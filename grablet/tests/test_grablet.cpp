@@ -50,35 +50,31 @@ struct MeasuredCall {
 // A stdcall function pops its 12 bytes itself and the two are equal; a cdecl one leaves them
 // (difference -12), one with another argument size pops a different amount. The stack is put
 // back either way, so a wrong convention is reported rather than crashing the test.
-void callMeasured(MeasuredCall *call)
-{
-    __asm__ volatile("movl %%esp, %%esi\n\t"
-                     "andl $-16, %%esp\n\t"
-                     "subl $4, %%esp\n\t" // 16-byte aligned again once the three arguments are on
-                     "movl %%esp, %%edi\n\t"
-                     "pushl %c[exclusion](%%ebx)\n\t"
-                     "pushl %c[bandHeight](%%ebx)\n\t"
-                     "pushl %c[window](%%ebx)\n\t"
-                     "call *%c[function](%%ebx)\n\t"
-                     "movl %%eax, %c[result](%%ebx)\n\t"
-                     "movl %%esp, %%ecx\n\t"
-                     "subl %%edi, %%ecx\n\t"
-                     "movl %%ecx, %c[stackDelta](%%ebx)\n\t"
-                     "movl %%esi, %%esp\n\t"
-                     :
-                     : "b"(call), [function] "i"(offsetof(MeasuredCall, function)),
-                       [window] "i"(offsetof(MeasuredCall, window)),
-                       [bandHeight] "i"(offsetof(MeasuredCall, bandHeight)),
-                       [exclusion] "i"(offsetof(MeasuredCall, exclusion)),
-                       [result] "i"(offsetof(MeasuredCall, result)),
-                       [stackDelta] "i"(offsetof(MeasuredCall, stackDelta))
-                     : "eax", "ecx", "edx", "esi", "edi", "memory", "cc");
+void callMeasured(MeasuredCall *call) {
+    __asm__ volatile(
+        "movl %%esp, %%esi\n\t"
+        "andl $-16, %%esp\n\t"
+        "subl $4, %%esp\n\t" // 16-byte aligned again once the three arguments are on
+        "movl %%esp, %%edi\n\t"
+        "pushl %c[exclusion](%%ebx)\n\t"
+        "pushl %c[bandHeight](%%ebx)\n\t"
+        "pushl %c[window](%%ebx)\n\t"
+        "call *%c[function](%%ebx)\n\t"
+        "movl %%eax, %c[result](%%ebx)\n\t"
+        "movl %%esp, %%ecx\n\t"
+        "subl %%edi, %%ecx\n\t"
+        "movl %%ecx, %c[stackDelta](%%ebx)\n\t"
+        "movl %%esi, %%esp\n\t"
+        :
+        : "b"(call), [function] "i"(offsetof(MeasuredCall, function)), [window] "i"(offsetof(MeasuredCall, window)),
+          [bandHeight] "i"(offsetof(MeasuredCall, bandHeight)), [exclusion] "i"(offsetof(MeasuredCall, exclusion)),
+          [result] "i"(offsetof(MeasuredCall, result)), [stackDelta] "i"(offsetof(MeasuredCall, stackDelta))
+        : "eax", "ecx", "edx", "esi", "edi", "memory", "cc");
 }
 #endif
 
 // Every call of the tests goes through here, so each one also checks the calling convention.
-int enable(HWND window, int bandHeight, int exclusion)
-{
+int enable(HWND window, int bandHeight, int exclusion) {
 #if defined(__i386__)
     MeasuredCall call = {enableFormDrag, window, bandHeight, exclusion, -1, -1};
     callMeasured(&call);
@@ -103,14 +99,12 @@ struct Seen {
 
 std::vector<Seen> seen;
 
-void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_SYSCOMMAND)
         seen.push_back({window, message, wParam, lParam});
 }
 
-LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     record(window, message, wParam, lParam);
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE)
         return 0;
@@ -120,8 +114,7 @@ LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LP
 const wchar_t frameClass[] = L"GrabletTestFrame";
 const wchar_t panelClass[] = L"GrabletTestPanel";
 
-void registerClasses()
-{
+void registerClasses() {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = recordingProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -135,14 +128,12 @@ void registerClasses()
 
 // A borderless top-level window: its client area is the whole window, so its client width is
 // the width asked for.
-HWND createFrame(int x, int y, int width, int height, bool visible = false)
-{
+HWND createFrame(int x, int y, int width, int height, bool visible = false) {
     return CreateWindowExW(WS_EX_TOOLWINDOW, frameClass, L"grablet test", WS_POPUP | (visible ? WS_VISIBLE : 0), x, y,
                            width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-HWND createPanel(HWND parent, int x, int y, int width, int height)
-{
+HWND createPanel(HWND parent, int x, int y, int width, int height) {
     return CreateWindowExW(0, panelClass, L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
 }
@@ -152,14 +143,12 @@ HWND createPanel(HWND parent, int x, int y, int width, int height)
 // procedure, so whatever the button would see is recorded.
 WNDPROC buttonClassProcedure = nullptr;
 
-LRESULT CALLBACK buttonRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK buttonRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     record(window, message, wParam, lParam);
     return CallWindowProcW(buttonClassProcedure, window, message, wParam, lParam);
 }
 
-HWND createRecordedButton(HWND parent, int x, int y, int width, int height)
-{
+HWND createRecordedButton(HWND parent, int x, int y, int width, int height) {
     HWND button = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, y, width, height,
                                   parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     const LONG_PTR previous = SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&buttonRecorder));
@@ -168,13 +157,11 @@ HWND createRecordedButton(HWND parent, int x, int y, int width, int height)
     return button;
 }
 
-WNDPROC procedureOf(HWND window)
-{
+WNDPROC procedureOf(HWND window) {
     return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
 }
 
-int clientWidth(HWND window)
-{
+int clientWidth(HWND window) {
     RECT client = {};
     GetClientRect(window, &client);
     return client.right;
@@ -191,14 +178,12 @@ struct Press {
     HWND dragged; // the window that must receive the move command; null: the press goes on
 };
 
-void noteRow(const char *row)
-{
+void noteRow(const char *row) {
     std::fprintf(stderr, "  in row \"%s\"\n", row);
     std::fflush(stderr);
 }
 
-void checkPress(const Press &press)
-{
+void checkPress(const Press &press) {
     seen.clear();
     const LPARAM position = MAKELPARAM(press.x, press.y);
     const LRESULT result = SendMessageW(press.receiver, WM_LBUTTONDOWN, MK_LBUTTON, position);
@@ -227,14 +212,12 @@ void checkPress(const Press &press)
     }
 }
 
-void checkPresses(const std::vector<Press> &presses)
-{
+void checkPresses(const std::vector<Press> &presses) {
     for (const Press &press : presses)
         checkPress(press);
 }
 
-bool subclassed(HWND window, WNDPROC own)
-{
+bool subclassed(HWND window, WNDPROC own) {
     return procedureOf(window) != own;
 }
 
@@ -243,8 +226,7 @@ bool subclassed(HWND window, WNDPROC own)
 
 // Invalid handles come first in this process: they must install nothing, set no target and keep
 // the sizes, which the valid call afterwards shows.
-void scenarioInvalidHandles()
-{
+void scenarioInvalidHandles() {
     HWND frame = createFrame(100, 100, 400, 300);
     HWND panel = createPanel(frame, 20, 20, 50, 20);
     HWND gone = createFrame(0, 0, 50, 50);
@@ -283,8 +265,7 @@ void scenarioInvalidHandles()
 
 // The band's edges, on the window itself and on child windows at every depth, with the points
 // mapped from the child into the target's client coordinates.
-void scenarioBand()
-{
+void scenarioBand() {
     HWND frame = createFrame(100, 100, 400, 300);
     HWND button = createRecordedButton(frame, 20, 30, 80, 30);
     HWND rightButton = createRecordedButton(frame, 340, 10, 40, 20);
@@ -361,8 +342,7 @@ void scenarioBand()
 
 // A later call only moves the drag to another window: the first window's band now moves the
 // second one, with the press mapped into the second window's client area.
-void scenarioRetarget()
-{
+void scenarioRetarget() {
     HWND first = createFrame(100, 100, 400, 300);
     HWND second = createFrame(150, 130, 400, 300); // first's (50, 30) is second's (0, 0)
     HWND button = createRecordedButton(first, 60, 40, 80, 30);
@@ -395,8 +375,7 @@ void scenarioRetarget()
 }
 
 // Sizes of 0 or less keep what was stored; positive ones replace it.
-void scenarioSizes()
-{
+void scenarioSizes() {
     HWND frame = createFrame(100, 100, 400, 300);
     if (!CHECK(frame && clientWidth(frame) == 400))
         return;
@@ -433,14 +412,12 @@ void scenarioSizes()
 }
 
 // The table holds 64 windows: the window itself and its first 63 children in enumeration order.
-BOOL CALLBACK collectChild(HWND child, LPARAM list)
-{
+BOOL CALLBACK collectChild(HWND child, LPARAM list) {
     reinterpret_cast<std::vector<HWND> *>(list)->push_back(child);
     return TRUE;
 }
 
-void scenarioManyChildren()
-{
+void scenarioManyChildren() {
     HWND frame = createFrame(100, 100, 400, 300);
     if (!CHECK(frame))
         return;
@@ -480,8 +457,7 @@ void scenarioManyChildren()
 
 // One press through the real input path: the mouse goes down over the band of a visible window
 // and the message loop delivers the press.
-void scenarioRealInput()
-{
+void scenarioRealInput() {
     HWND frame = createFrame(200, 200, 400, 300, true);
     if (!CHECK(frame))
         return;
@@ -532,15 +508,18 @@ struct Scenario {
 };
 
 const Scenario scenarios[] = {
-    {"invalid-handles", scenarioInvalidHandles}, {"band", scenarioBand},   {"retarget", scenarioRetarget},
-    {"sizes", scenarioSizes},  {"many-children", scenarioManyChildren}, {"real-input", scenarioRealInput},
+    {"invalid-handles", scenarioInvalidHandles},
+    {"band", scenarioBand},
+    {"retarget", scenarioRetarget},
+    {"sizes", scenarioSizes},
+    {"many-children", scenarioManyChildren},
+    {"real-input", scenarioRealInput},
 };
 
 // ------------------------------------------------------------------------------------------
 // The export table, read from the loaded image
 
-void checkExports()
-{
+void checkExports() {
     const auto *base = reinterpret_cast<const BYTE *>(grablet);
     const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
     if (!CHECK(dos->e_magic == IMAGE_DOS_SIGNATURE))
@@ -577,8 +556,7 @@ void checkExports()
 }
 
 // Runs one scenario in a child process; true when it ended with 0 in time.
-bool runScenario(const char *name)
-{
+bool runScenario(const char *name) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --scenario ";
@@ -602,8 +580,7 @@ bool runScenario(const char *name)
 }
 
 // The DLL lies beside this program; it is loaded from there whatever the working directory.
-bool loadLibrary()
-{
+bool loadLibrary() {
     wchar_t self[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, length);
@@ -620,8 +597,7 @@ bool loadLibrary()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--scenario") == 0) {
         if (!loadLibrary())
             return wintest::finish();
