@@ -502,6 +502,99 @@ void scenarioRealInput() {
     DestroyWindow(frame);
 }
 
+// A whole drag as a user makes it, on a window that lets the system handle the move command: the
+// mouse goes down in the band, travels and comes up, and the window has travelled with it.
+int moveLoops = 0;
+
+LRESULT CALLBACK movableProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERSIZEMOVE)
+        ++moveLoops;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct MouseTrip {
+    POINT from;
+    POINT to;
+    POINT cursorAtStart;
+    POINT cursorAtEnd;
+};
+
+// Absolute input coordinates run from 0 to 65535 across the primary screen.
+LONG absoluteInput(int pixel, int screenSize) {
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize / 2) / screenSize);
+}
+
+void sendMouse(int x, int y, DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = absoluteInput(x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = absoluteInput(y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    Sleep(40);
+}
+
+// Runs on a thread of its own: the window's thread sits in the system's move loop meanwhile.
+DWORD WINAPI makeMouseTrip(LPVOID data) {
+    auto *trip = static_cast<MouseTrip *>(data);
+    sendMouse(trip->from.x, trip->from.y, 0);
+    GetCursorPos(&trip->cursorAtStart);
+    sendMouse(trip->from.x, trip->from.y, MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 10; ++step) {
+        sendMouse(trip->from.x + (trip->to.x - trip->from.x) * step / 10,
+                  trip->from.y + (trip->to.y - trip->from.y) * step / 10, 0);
+    }
+    GetCursorPos(&trip->cursorAtEnd);
+    sendMouse(trip->to.x, trip->to.y, MOUSEEVENTF_LEFTUP);
+    return 0;
+}
+
+void scenarioRealMove() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = movableProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"GrabletTestMovable";
+    RegisterClassW(&windowClass);
+    HWND frame = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, windowClass.lpszClassName, L"grablet move",
+                                 WS_POPUP | WS_VISIBLE, 200, 200, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 10, 80, 30, frame,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!CHECK(frame && button))
+        return;
+    SetForegroundWindow(frame);
+    UpdateWindow(frame);
+    CHECK(enable(frame, 0, 0) != 0);
+
+    // Pressed on the button, which lies in the band.
+    MouseTrip trip = {{200 + 40, 200 + 20}, {200 + 40 + 120, 200 + 20 + 60}, {}, {}};
+    HANDLE thread = CreateThread(nullptr, 0, makeMouseTrip, &trip, 0, nullptr);
+    if (!CHECK(thread != nullptr))
+        return;
+    for (bool done = false; !done;) {
+        done = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0 + 1;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    CloseHandle(thread);
+
+    RECT moved = {};
+    GetWindowRect(frame, &moved);
+    const int cursorX = trip.cursorAtEnd.x - trip.cursorAtStart.x;
+    const int cursorY = trip.cursorAtEnd.y - trip.cursorAtStart.y;
+    CHECK(moveLoops == 1);
+    CHECK(cursorX >= 100 && cursorY >= 50);
+    if (!CHECK(moved.left - 200 == cursorX && moved.top - 200 == cursorY)) {
+        std::fprintf(stderr, "  the window went to (%ld, %ld), the cursor moved by (%d, %d)\n", moved.left, moved.top,
+                     cursorX, cursorY);
+    }
+    DestroyWindow(frame);
+}
+
 struct Scenario {
     const char *name;
     void (*run)();
@@ -514,6 +607,7 @@ const Scenario scenarios[] = {
     {"sizes", scenarioSizes},
     {"many-children", scenarioManyChildren},
     {"real-input", scenarioRealInput},
+    {"real-move", scenarioRealMove},
 };
 
 // ------------------------------------------------------------------------------------------
