@@ -8,7 +8,9 @@
 // Presses are sent as WM_LBUTTONDOWN with SendMessageW, which runs the window procedures at once
 // and in order. The windows' own class procedures record what reaches them. A drag is the system
 // command SC_MOVE | HTCAPTION (0xF012) arriving at the drag target's original procedure; that
-// procedure answers it itself, since the default procedure would start the modal move loop.
+// procedure answers it itself, since the default procedure would start the modal move loop. Two
+// scenarios go through the real input path instead, one of them a whole drag that the system's
+// own move loop carries out.
 
 #include "wintest.h"
 
@@ -17,6 +19,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -595,6 +598,108 @@ void scenarioRealMove() {
     DestroyWindow(frame);
 }
 
+// A child window that belongs to another process: its procedure cannot be replaced from here,
+// yet it takes its place in the table, so one window fewer of this process is subclassed.
+// The other process is this program again (--foreign-child), which puts a child into the frame
+// and keeps it until told to go.
+bool startSelf(const std::wstring &arguments, PROCESS_INFORMATION *process);
+
+std::wstring eventName(const wchar_t *what, DWORD processId) {
+    return L"grablet-test-" + std::wstring(what) + L"-" + std::to_wstring(processId);
+}
+
+// Waits for the handle while this thread's windows keep answering other threads' messages.
+bool waitPumping(HANDLE handle, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= milliseconds)
+            return false;
+        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, milliseconds - waited, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+}
+
+int runForeignChild(const char *parentHandle, const char *parentProcess) {
+    const auto parent = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::strtoll(parentHandle, nullptr, 10)));
+    const auto owner = static_cast<DWORD>(std::strtoul(parentProcess, nullptr, 10));
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName(L"ready", owner).c_str());
+    HANDLE quit = OpenEventW(SYNCHRONIZE, FALSE, eventName(L"quit", owner).c_str());
+    if (!ready || !quit)
+        return 1;
+    registerClasses();
+    HWND child = CreateWindowExW(WS_EX_NOPARENTNOTIFY, panelClass, L"", WS_CHILD | WS_VISIBLE, 300, 200, 5, 5, parent,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!child)
+        return 1;
+    SetEvent(ready);
+    waitPumping(quit, 60000);
+    DestroyWindow(child);
+    return 0;
+}
+
+void scenarioForeignChild() {
+    HWND frame = createFrame(100, 100, 400, 300);
+    if (!CHECK(frame))
+        return;
+    // Own children before and after the foreign one, so it lies among the first 63 whichever end
+    // of the order new windows join.
+    for (int i = 0; i < 30; ++i)
+        createPanel(frame, (i % 35) * 10, (i / 35) * 10, 5, 5);
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, eventName(L"ready", GetCurrentProcessId()).c_str());
+    HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, eventName(L"quit", GetCurrentProcessId()).c_str());
+    PROCESS_INFORMATION helper;
+    const std::wstring arguments = L"--foreign-child " + std::to_wstring(reinterpret_cast<INT_PTR>(frame)) + L" " +
+                                   std::to_wstring(GetCurrentProcessId());
+    if (!CHECK(ready && quit && startSelf(arguments, &helper)))
+        return;
+
+    if (CHECK(waitPumping(ready, 60000))) {
+        for (int i = 30; i < 70; ++i)
+            createPanel(frame, (i % 35) * 10, (i / 35) * 10, 5, 5);
+        std::vector<HWND> children;
+        EnumChildWindows(frame, collectChild, reinterpret_cast<LPARAM>(&children));
+        int foreign = -1;
+        for (size_t i = 0; i < children.size(); ++i) {
+            DWORD processId = 0;
+            GetWindowThreadProcessId(children[i], &processId);
+            if (processId != GetCurrentProcessId())
+                foreign = static_cast<int>(i);
+        }
+        // Only meaningful when the foreign child is among the windows the table takes.
+        if (!CHECK(children.size() == 71 && foreign >= 0 && foreign < 63)) {
+            std::fprintf(stderr, "  %u children, the foreign one is number %d\n",
+                         static_cast<unsigned>(children.size()), foreign);
+        } else {
+            CHECK(enable(frame, 0, 0) != 0);
+            int ownSubclassed = 0;
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (static_cast<int>(i) == foreign)
+                    continue;
+                const bool changed = subclassed(children[i], recordingProcedure);
+                ownSubclassed += changed;
+                if (!CHECK(changed == (i < 63)))
+                    std::fprintf(stderr, "  child number %u\n", static_cast<unsigned>(i));
+            }
+            CHECK(ownSubclassed == 62);
+        }
+    }
+    SetEvent(quit);
+    CHECK(waitPumping(helper.hProcess, 60000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(helper.hProcess, &exitCode);
+    CHECK(exitCode == 0);
+    CloseHandle(helper.hThread);
+    CloseHandle(helper.hProcess);
+    CloseHandle(ready);
+    CloseHandle(quit);
+    DestroyWindow(frame);
+}
+
 struct Scenario {
     const char *name;
     void (*run)();
@@ -608,6 +713,7 @@ const Scenario scenarios[] = {
     {"many-children", scenarioManyChildren},
     {"real-input", scenarioRealInput},
     {"real-move", scenarioRealMove},
+    {"foreign-child", scenarioForeignChild},
 };
 
 // ------------------------------------------------------------------------------------------
@@ -649,17 +755,21 @@ void checkExports() {
     CHECK(GetProcAddress(grablet, "_EnableFormDrag@12") == nullptr);
 }
 
-// Runs one scenario in a child process; true when it ended with 0 in time.
-bool runScenario(const char *name) {
+// Starts this program again with the given arguments.
+bool startSelf(const std::wstring &arguments, PROCESS_INFORMATION *process) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --scenario ";
-    for (const char *c = name; *c; ++c)
-        commandLine += static_cast<wchar_t>(*c);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    *process = {};
+    return CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process);
+}
+
+// Runs one scenario in a child process; true when it ended with 0 in time.
+bool runScenario(const char *name) {
+    PROCESS_INFORMATION process;
+    if (!startSelf(L"--scenario " + std::wstring(name, name + std::strlen(name)), &process))
         return false;
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
@@ -692,6 +802,8 @@ bool loadLibrary() {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--foreign-child") == 0)
+        return runForeignChild(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--scenario") == 0) {
         if (!loadLibrary())
             return wintest::finish();
