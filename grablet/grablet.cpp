@@ -6,8 +6,7 @@
 //
 // All state is process-global and unsynchronised: EnableFormDrag is called on the thread that
 // owns the windows, and dragProcedure runs there as part of normal message dispatch. Replaced
-// procedures are never put back, so the library must stay loaded while any of those windows
-// exists.
+// procedures are never put back, so once installed the library pins itself in the process.
 #include "dragband.h"
 
 #include <windows.h>
@@ -109,6 +108,11 @@ __declspec(dllexport) int __stdcall EnableFormDrag(HWND hwnd, int bandHeight, in
     // Installed once: later calls only retarget the drag and change the sizes.
     if (tableCount > 0)
         return 1;
+    // The windows call into this DLL from now on, for as long as they exist: a FreeLibrary by the
+    // caller would leave them calling into freed memory, so the DLL stays until the process ends.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&dragProcedure), &self);
     if (tableCount < tableCapacity && !subclassedWithProcedure(hwnd))
         appendWindow(hwnd);
     EnumChildWindows(hwnd, &subclassChild, 0);

@@ -373,6 +373,13 @@ void scenarioRetarget() {
 
     CHECK(enable(first, 0, 0) != 0);
     checkPress({"back to the first target", first, 60, 40, first});
+
+    // The windows call into the library from now on, so freeing it leaves it loaded, however
+    // often it is freed (the second call's result is not asked for: there is no reference left).
+    CHECK(FreeLibrary(grablet));
+    FreeLibrary(grablet);
+    if (CHECK(GetModuleHandleW(L"grablet.dll") == grablet))
+        checkPress({"after the library was freed", button, 5, 5, first});
     DestroyWindow(first);
     DestroyWindow(second);
 }
