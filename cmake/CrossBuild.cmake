@@ -185,6 +185,9 @@ set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED 
 # Which program owns a file extension, read from the prefix's registry (platform/win32).
 kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
 
+# The drag library with real windows: its export, calling convention, band and subclassing.
+kestrum_add_wine_test(NAME grablet_drag EXE bin/test_grablet.exe)
+
 # --- Kestrum-32.exe under wine -------------------------------------------------------------------
 # With Qt for Windows the cross build makes the tool itself: the deployed program starts and shows
 # its window, and the Windows QtTest programs (qt-tests/) drive the tool's code as a Windows
