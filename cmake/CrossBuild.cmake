@@ -184,6 +184,11 @@ set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED 
 
 # Which program owns a file extension, read from the prefix's registry (platform/win32).
 kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
+# The frameless window chrome's native half on real windows (platform/win32/framechrome.cpp), on a
+# screen whose work area leaves room for a panel, so maximising onto it differs from filling the
+# monitor.
+set(KESTRUM_WINE_WORKAREA ${KESTRUM_REPO_ROOT}/tests/wine/workarea.sh)
+kestrum_wine_test(chrome_native ${KESTRUM_WINE_WORKAREA} ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/bin/test_framechrome.exe)
 
 # --- Kestrum-32.exe under wine -------------------------------------------------------------------
 # With Qt for Windows the cross build makes the tool itself: the deployed program starts and shows
