@@ -197,6 +197,8 @@ kestrum_wine_test(chrome_native ${KESTRUM_WINE_WORKAREA} ${_kestrum_wine} ${KEST
 # variables without their WINE prefix.
 if(KESTRUM_WIN_QT_PREFIX)
     kestrum_add_wine_test(NAME kestrum32_window EXE bin/test_kestrum_window.exe)
+    kestrum_wine_test(kestrum32_chrome ${KESTRUM_WINE_WORKAREA} ${_kestrum_wine}
+        ${KESTRUM_WIN_BINARY_DIR}/bin/test_kestrum_chrome.exe)
     set(KESTRUM_WINDOWS_QTEST_ENVIRONMENT ${KESTRUM_WINE_TEST_ENVIRONMENT} "WINEQT_FORCE_STDERR_LOGGING=1")
     kestrum_add_wine_test(NAME kestrum32_host EXE qt-tests/test_host_windows.exe)
     set_tests_properties(kestrum32_host PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")

@@ -354,17 +354,17 @@ struct DragHand {
     POINT from;
     POINT to;
     DWORD thread;
-    bool expectCapture;
+    bool expectLoop;
     bool sent = false;
-    bool captured = false;
+    wintest::MouseHold seen;
 };
 
 DWORD WINAPI moveHand(void *data)
 {
     auto *hand = static_cast<DragHand *>(data);
-    // The client area never takes the mouse; a short wait is enough to know.
-    hand->sent = wintest::dragAsUser(hand->from, hand->to, 8, hand->thread, hand->expectCapture ? 10000 : 500,
-                                     &hand->captured);
+    // Nothing in the client area takes the mouse; a short wait is enough to know.
+    hand->sent =
+        wintest::dragAsUser(hand->from, hand->to, 8, hand->thread, hand->expectLoop ? 10000 : 500, &hand->seen);
     return 0;
 }
 
@@ -388,7 +388,7 @@ void realDrags()
                                before.right + drag.change.right, before.bottom + drag.change.bottom};
         // The press on a caption or border runs the system's move or size loop inside this thread's
         // message dispatch, so the hand is another thread.
-        DragHand hand = {from, to, GetCurrentThreadId(), drag.start.expected != HTCLIENT};
+        DragHand hand = {from, to, GetCurrentThreadId(), drag.start.expected != HTCLIENT, false, {}};
         HANDLE handThread = CreateThread(nullptr, 0, moveHand, &hand, 0, nullptr);
         if (!CHECK(handThread != nullptr)) {
             DestroyWindow(window);
@@ -397,16 +397,18 @@ void realDrags()
         bool released = false;
         wintest::waitUntil(
             [&] {
-                released = WaitForSingleObject(handThread, 0) == WAIT_OBJECT_0 && !wintest::threadHasMouse(hand.thread);
+                const wintest::MouseHold hold = wintest::mouseHold(hand.thread);
+                released = WaitForSingleObject(handThread, 0) == WAIT_OBJECT_0 && !hold.capture && !hold.moveSizeLoop;
                 return released;
             },
             20000);
         pump();
         CloseHandle(handThread);
         CHECK(hand.sent);
-        // Only the caption and the borders take the mouse (the system's loop); the client area
-        // has nothing that would.
-        CHECK(hand.captured == hand.expectCapture);
+        // A press on the caption or a border runs the system's move or size loop; the client
+        // area has nothing that would take the mouse.
+        CHECK(hand.seen.moveSizeLoop == hand.expectLoop);
+        CHECK(hand.seen.capture == hand.expectLoop);
         CHECK(released);
         POINT cursor = {};
         GetCursorPos(&cursor);

@@ -33,30 +33,41 @@ bool sendInput(std::vector<INPUT> events)
     return SendInput(count, events.data(), sizeof(INPUT)) == count;
 }
 
-bool threadHasMouse(DWORD thread)
+MouseHold mouseHold(DWORD thread)
 {
+    MouseHold hold;
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(thread, &info))
-        return false;
-    return info.hwndCapture != nullptr || (info.flags & (GUI_INMOVESIZE | GUI_INMENUMODE)) != 0;
+    if (GetGUIThreadInfo(thread, &info)) {
+        hold.capture = info.hwndCapture != nullptr;
+        hold.moveSizeLoop = (info.flags & GUI_INMOVESIZE) != 0;
+    }
+    return hold;
 }
 
-bool dragAsUser(POINT from, POINT to, int steps, DWORD windowThread, int captureWaitMs, bool *captured)
+bool dragAsUser(POINT from, POINT to, int steps, DWORD windowThread, int captureWaitMs, MouseHold *seen)
 {
+    MouseHold held;
+    const auto look = [&] {
+        const MouseHold now = mouseHold(windowThread);
+        held.capture = held.capture || now.capture;
+        held.moveSizeLoop = held.moveSizeLoop || now.moveSizeLoop;
+        return now.capture || now.moveSizeLoop;
+    };
     bool sent = sendInput({mouseAt(from.x, from.y), mouseAt(from.x, from.y, Button::Down)});
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(captureWaitMs);
-    bool hasMouse = false;
-    while (!(hasMouse = threadHasMouse(windowThread)) && GetTickCount64() < deadline)
+    while (!look() && GetTickCount64() < deadline)
         Sleep(10);
-    if (captured)
-        *captured = hasMouse;
     for (int step = 1; step <= steps; ++step) {
         sent = sendInput({mouseAt(from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps)}) &&
                sent;
         Sleep(15);
+        look();
     }
-    return sendInput({mouseAt(to.x, to.y, Button::Up)}) && sent;
+    sent = sendInput({mouseAt(to.x, to.y, Button::Up)}) && sent;
+    if (seen)
+        *seen = held;
+    return sent;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)

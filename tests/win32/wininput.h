@@ -18,17 +18,21 @@ INPUT mouseAt(int x, int y, Button button = Button::None);
 // Hands the events to the system in one go; true when all of them were accepted.
 bool sendInput(std::vector<INPUT> events);
 
+// Who holds the mouse in a thread: a window of it has the capture (a pressed button), or the
+// system's move or size loop runs in it (a press on a caption or a sizing border).
+struct MouseHold {
+    bool capture = false;
+    bool moveSizeLoop = false;
+};
+MouseHold mouseHold(DWORD thread);
+
 // Presses the left button at `from`, carries the cursor to `to` in `steps` moves and releases it,
 // paced as a hand would: the wine server gives each event to a window as it is sent (the window
 // under the cursor, or the one holding the mouse capture), so after the press this waits up to
-// `captureWaitMs` until `windowThread` has taken the mouse (the system's move or size loop, or a
-// button pressed) before the cursor may leave the window. Not on `windowThread` itself: it must be
-// free to run its loop. True when every event was accepted; *captured tells whether the capture
-// came.
-bool dragAsUser(POINT from, POINT to, int steps, DWORD windowThread, int captureWaitMs, bool *captured);
-
-// Whether a thread holds the mouse capture or runs the system's move/size loop.
-bool threadHasMouse(DWORD thread);
+// `captureWaitMs` until `windowThread` has taken the mouse before the cursor may leave the window.
+// Not on `windowThread` itself: it must be free to run its loop. True when every event was
+// accepted; *seen tells what `windowThread` held while the button was down.
+bool dragAsUser(POINT from, POINT to, int steps, DWORD windowThread, int captureWaitMs, MouseHold *seen);
 
 // Dispatches the calling thread's messages and polls `done` until it holds or `timeoutMs` passed.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
