@@ -146,6 +146,7 @@ void styleBitsAreAddedAndKept()
     const DWORD styleBefore = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     CHECK((styleBefore & WS_THICKFRAME) == 0);
     CHECK((styleBefore & WS_CAPTION) != WS_CAPTION);
+    CHECK((styleBefore & WS_MAXIMIZEBOX) == 0);
 
     chrome::applyNativeFrame(window);
     pump();
@@ -153,6 +154,7 @@ void styleBitsAreAddedAndKept()
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     CHECK((style & WS_CAPTION) == WS_CAPTION);
     CHECK((style & WS_THICKFRAME) == WS_THICKFRAME);
+    CHECK((style & WS_MAXIMIZEBOX) == WS_MAXIMIZEBOX);
     CHECK((style & kPopupStyle) == kPopupStyle);
     CHECK((style & WS_VISIBLE) == WS_VISIBLE);
     // Neither moved nor resized, only the frame recomputed.
@@ -425,6 +427,38 @@ void realDrags()
     }
 }
 
+// A double click on the caption maximises and a second one restores; on the form it does neither.
+void captionDoubleClicks()
+{
+    HWND window = makeWindow(kChromeClass, 300, 250);
+    if (!CHECK(window != nullptr))
+        return;
+    SetForegroundWindow(window);
+    pump();
+    const RECT normal = windowRect(window);
+
+    // Every click stays inside the window, so all of them can be queued at once.
+    const POINT form = probePoint(normal, {"form", 200, 150, HTCLIENT});
+    CHECK(wintest::sendInput(wintest::clicksAt(form.x, form.y, 2)));
+    wintest::waitUntil([] { return false; }, 300);
+    CHECK(!IsZoomed(window));
+
+    const POINT caption = probePoint(normal, {"title bar", 200, 30, HTCAPTION});
+    CHECK(wintest::sendInput(wintest::clicksAt(caption.x, caption.y, 2)));
+    if (CHECK(wintest::waitUntil([&] { return IsZoomed(window) != FALSE; }, 5000))) {
+        const RECT work = monitorOf(window).rcWork;
+        const RECT client = clientRectOnScreen(window);
+        checkRect(CHECK(sameRect(client, work)), "maximised by a double click", client, work);
+        const POINT maximisedCaption = probePoint(client, {"title bar", 200, 30, HTCAPTION});
+        CHECK(wintest::sendInput(wintest::clicksAt(maximisedCaption.x, maximisedCaption.y, 2)));
+        CHECK(wintest::waitUntil([&] { return !IsZoomed(window); }, 5000));
+        const RECT restored = windowRect(window);
+        checkRect(CHECK(sameRect(restored, normal)), "restored by a double click", restored, normal);
+    }
+    DestroyWindow(window);
+    pump();
+}
+
 } // namespace
 
 int main()
@@ -435,5 +469,6 @@ int main()
     clientSizeCalculation();
     hitTestTable();
     realDrags();
+    captionDoubleClicks();
     return wintest::finish();
 }

@@ -1,13 +1,14 @@
 // The frameless window chrome of the deployed Kestrum-32.exe, driven from outside as a user and the
 // system would: the native frame work after the first show, the program's own answers to
 // WM_NCHITTEST, real drags on the title bar and the border, maximising and restoring with the
-// title bar's button, minimising, and closing with its close button (which must save the form as
-// last-scheme.json and end the program with exit code 0).
+// title bar's button and with a double click on the caption, minimising, and closing with its
+// close button (which must save the form as last-scheme.json and end the program with exit code 0).
 //
 // Qt's widgets are not native windows, so the points come from the title bar's layout: 72 pixels
 // high, contents margins 22/10/10/8, the window buttons 36 × 28 at the right with 6 pixels between
-// them, vertically centred on row 37. The test runs on a screen with a panel (tests/wine/workarea.sh),
-// so a window maximised onto the work area differs from one filling the monitor.
+// them, vertically centred on row 37. The test runs on a screen with a panel
+// (tests/wine/workarea.sh), so a window maximised onto the work area differs from one filling the
+// monitor.
 
 #include "kestrumprocess.h"
 #include "wininput.h"
@@ -21,8 +22,8 @@
 namespace {
 
 constexpr int kTitleBarHeight = 72;
-constexpr int kButtonRow = 37;          // 10 + (72 − 10 − 8) / 2
-constexpr int kCloseButton = -10 - 18;  // centres, from the right edge
+constexpr int kButtonRow = 37;         // 10 + (72 − 10 − 8) / 2
+constexpr int kCloseButton = -10 - 18; // centres, from the right edge
 constexpr int kMaxButton = -10 - 36 - 6 - 18;
 constexpr int kMinButton = -10 - 2 * (36 + 6) - 18;
 constexpr int kMinMaxGap = kMinButton + 18 + 3; // the middle of the 6 pixels between them
@@ -117,8 +118,9 @@ bool checkRect(bool ok, const char *what, const RECT &actual, const RECT &expect
 LRESULT hitTest(HWND window, POINT point)
 {
     DWORD_PTR area = static_cast<DWORD_PTR>(-1);
-    if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)),
-                             SMTO_ABORTIFHUNG, 10000, &area))
+    if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0,
+                             MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)), SMTO_ABORTIFHUNG,
+                             10000, &area))
         return -1;
     return static_cast<LRESULT>(area);
 }
@@ -138,14 +140,28 @@ void checkProbes(HWND window, const RECT &origin, const Probe *probes, size_t co
     }
 }
 
+// The program lays its widgets out after the window has changed size: until the buttons sit at
+// the right edge of `origin`, a click there would land on something else.
+bool waitForTitleBarLayout(HWND window, const RECT &origin)
+{
+    const bool laidOut = wintest::waitUntil(
+        [&] {
+            return hitTest(window, probePoint(origin, kMinMaxGap, kButtonRow)) == HTCAPTION &&
+                   hitTest(window, probePoint(origin, kMaxButton, kButtonRow)) == HTCLIENT &&
+                   hitTest(window, probePoint(origin, kMaxCloseGap, kButtonRow)) == HTCAPTION &&
+                   hitTest(window, probePoint(origin, kCloseButton, kButtonRow)) == HTCLIENT;
+        },
+        10000);
+    return CHECK(laidOut);
+}
+
 // The right-hand title-bar button at `buttonX` (from the right edge of `origin`), pressed and
 // released in place.
-bool clickTitleButton(const RECT &origin, int buttonX)
+bool clickTitleButton(HWND window, const RECT &origin, int buttonX)
 {
+    waitForTitleBarLayout(window, origin);
     const POINT point = probePoint(origin, buttonX, kButtonRow);
-    return wintest::sendInput({wintest::mouseAt(point.x, point.y), wintest::mouseAt(point.x, point.y),
-                               wintest::mouseAt(point.x, point.y, wintest::Button::Down),
-                               wintest::mouseAt(point.x, point.y, wintest::Button::Up)});
+    return wintest::sendInput(wintest::clicksAt(point.x, point.y, 1));
 }
 
 // After the first show the window has a caption and a sizing frame, and the whole of it is client
@@ -199,7 +215,7 @@ RECT workArea(HWND window)
 void checkMaximiseAndRestore(HWND window)
 {
     const RECT normal = windowRect(window);
-    if (!CHECK(clickTitleButton(normal, kMaxButton)))
+    if (!CHECK(clickTitleButton(window, normal, kMaxButton)))
         return;
     if (!CHECK(wintest::waitUntil([&] { return IsZoomed(window) != FALSE; }, 15000)))
         return;
@@ -212,7 +228,7 @@ void checkMaximiseAndRestore(HWND window)
     checkProbes(window, client, kMaximisedProbes, ARRAYSIZE(kMaximisedProbes), "maximised");
 
     // The same button, where the maximised layout put it, restores.
-    if (!CHECK(clickTitleButton(client, kMaxButton)))
+    if (!CHECK(clickTitleButton(window, client, kMaxButton)))
         return;
     CHECK(wintest::waitUntil([&] { return !IsZoomed(window) && sameRect(windowRect(window), normal); }, 15000));
     const RECT restored = windowRect(window);
@@ -221,10 +237,32 @@ void checkMaximiseAndRestore(HWND window)
     checkRect(CHECK(sameRect(restoredClient, normal)), "client area after restoring", restoredClient, normal);
 }
 
+// A double click on the caption maximises and restores, as on any window with a title bar.
+void checkCaptionDoubleClick(HWND window)
+{
+    const RECT normal = windowRect(window);
+    waitForTitleBarLayout(window, normal);
+    const POINT caption = probePoint(normal, kEmptyBarX, 30);
+    if (!CHECK(wintest::sendInput(wintest::clicksAt(caption.x, caption.y, 2))))
+        return;
+    if (!CHECK(wintest::waitUntil([&] { return IsZoomed(window) != FALSE; }, 15000)))
+        return;
+    const RECT work = workArea(window);
+    CHECK(wintest::waitUntil([&] { return sameRect(clientRectOnScreen(window), work); }, 10000));
+
+    waitForTitleBarLayout(window, work);
+    const POINT maximisedCaption = probePoint(work, kEmptyBarX, 30);
+    if (!CHECK(wintest::sendInput(wintest::clicksAt(maximisedCaption.x, maximisedCaption.y, 2))))
+        return;
+    CHECK(wintest::waitUntil([&] { return !IsZoomed(window) && sameRect(windowRect(window), normal); }, 15000));
+    const RECT restored = windowRect(window);
+    checkRect(CHECK(sameRect(restored, normal)), "restored by a double click", restored, normal);
+}
+
 void checkMinimise(HWND window)
 {
     const RECT normal = windowRect(window);
-    if (!CHECK(clickTitleButton(normal, kMinButton)))
+    if (!CHECK(clickTitleButton(window, normal, kMinButton)))
         return;
     if (!CHECK(wintest::waitUntil([&] { return IsIconic(window) != FALSE; }, 15000)))
         return;
@@ -259,7 +297,8 @@ int main()
 
         // Dragged by the title bar: moved, not resized. Then resized from the bottom-right corner,
         // after which the buttons follow the right edge.
-        if (dragWindow(window, "window dragged by its title bar", {kEmptyBarX, 30}, {-100, -40}, {-100, -40, -100, -40}) &&
+        if (dragWindow(window, "window dragged by its title bar", {kEmptyBarX, 30}, {-100, -40},
+                       {-100, -40, -100, -40}) &&
             dragWindow(window, "window resized from its corner", {-2, -2}, {60, 50}, {0, 0, 60, 50})) {
             const RECT resized = windowRect(window);
             const RECT client = clientRectOnScreen(window);
@@ -268,10 +307,11 @@ int main()
         }
 
         checkMaximiseAndRestore(window);
+        checkCaptionDoubleClick(window);
         checkMinimise(window);
 
         // Closed with its own button, the program ends as after any close.
-        CHECK(clickTitleButton(windowRect(window), kCloseButton));
+        CHECK(clickTitleButton(window, windowRect(window), kCloseButton));
     }
 
     const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;

@@ -27,6 +27,16 @@ INPUT mouseAt(int x, int y, Button button)
     return input;
 }
 
+std::vector<INPUT> clicksAt(int x, int y, int clicks)
+{
+    std::vector<INPUT> events = {mouseAt(x, y)};
+    for (int click = 0; click < clicks; ++click) {
+        events.push_back(mouseAt(x, y, Button::Down));
+        events.push_back(mouseAt(x, y, Button::Up));
+    }
+    return events;
+}
+
 bool sendInput(std::vector<INPUT> events)
 {
     const UINT count = static_cast<UINT>(events.size());

@@ -15,6 +15,9 @@ namespace wintest {
 enum class Button { None, Down, Up };
 INPUT mouseAt(int x, int y, Button button = Button::None);
 
+// The cursor moved to (x, y) and the left button pressed and released there `clicks` times.
+std::vector<INPUT> clicksAt(int x, int y, int clicks);
+
 // Hands the events to the system in one go; true when all of them were accepted.
 bool sendInput(std::vector<INPUT> events);
 
