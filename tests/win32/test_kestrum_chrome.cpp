@@ -1,8 +1,9 @@
 // The frameless window chrome of the deployed Kestrum-32.exe, driven from outside as a user and the
 // system would: the native frame work after the first show, the program's own answers to
-// WM_NCHITTEST, real drags on the title bar and the border, maximising and restoring with the
-// title bar's button and with a double click on the caption, minimising, and closing with its
-// close button (which must save the form as last-scheme.json and end the program with exit code 0).
+// WM_NCHITTEST (also left of and above the screen), real drags on the title bar and the border,
+// maximising and restoring with the title bar's button and with a double click on the caption,
+// minimising, and closing with its close button (which must save the form as last-scheme.json and
+// end the program with exit code 0).
 //
 // Qt's widgets are not native windows, so the points come from the title bar's layout: 72 pixels
 // high, contents margins 22/10/10/8, the window buttons 36 × 28 at the right with 6 pixels between
@@ -202,6 +203,21 @@ bool dragWindow(HWND window, const char *what, POINT start, POINT distance, cons
     return moved;
 }
 
+// On a monitor left of and above the primary one the packed cursor coordinates are negative; the
+// program must read them as such, for the border and for its title bar alike.
+void checkLeftOfTheScreen(HWND window)
+{
+    const RECT normal = windowRect(window);
+    const int width = normal.right - normal.left;
+    const int height = normal.bottom - normal.top;
+    const RECT offScreen = {-300, -50, -300 + width, -50 + height};
+    SetWindowPos(window, nullptr, offScreen.left, offScreen.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (CHECK(wintest::waitUntil([&] { return sameRect(windowRect(window), offScreen); }, 10000)))
+        checkProbes(window, offScreen, kNormalProbes, ARRAYSIZE(kNormalProbes), "at -300,-50");
+    SetWindowPos(window, nullptr, normal.left, normal.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CHECK(wintest::waitUntil([&] { return sameRect(windowRect(window), normal); }, 10000));
+}
+
 RECT workArea(HWND window)
 {
     MONITORINFO monitor = {};
@@ -306,6 +322,7 @@ int main()
             checkProbes(window, resized, kNormalProbes, ARRAYSIZE(kNormalProbes), "after moving and resizing");
         }
 
+        checkLeftOfTheScreen(window);
         checkMaximiseAndRestore(window);
         checkCaptionDoubleClick(window);
         checkMinimise(window);
