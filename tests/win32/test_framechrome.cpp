@@ -3,7 +3,9 @@
 // answers WM_NCCALCSIZE and WM_NCHITTEST through the functions under test, the way the main
 // window's native event handler does, with a 72-pixel title bar that holds one 36 × 28 button 10
 // pixels from the right edge. The "plain" class leaves both messages to the system, which shows
-// what the functions change.
+// what the functions change. Real mouse input then drags, resizes and double-clicks them. The test
+// runs on a screen with a panel (tests/wine/workarea.sh), so maximising onto the work area differs
+// from filling the monitor.
 
 #include "wininput.h"
 #include "wintest.h"
@@ -13,7 +15,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
