@@ -15,7 +15,9 @@ constexpr DWORD kCornerRound = 2;             // DWMWCP_ROUND
 void applyNativeFrame(HWND window)
 {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    SetWindowLongPtrW(window, GWL_STYLE, style | WS_CAPTION | WS_THICKFRAME);
+    // A frameless Qt window has no maximise box, and without one the system neither maximises on
+    // a double click on the caption nor when the window is snapped to the top of the screen.
+    SetWindowLongPtrW(window, GWL_STYLE, style | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX);
 
     // A frame reaching 1 pixel into the client area keeps the system's shadow around a window
     // that draws no frame of its own.
