@@ -8,6 +8,7 @@
 // from filling the monitor.
 
 #include "wininput.h"
+#include "winrects.h"
 #include "wintest.h"
 
 #include "platform/win32/framechrome.h"
@@ -15,6 +16,12 @@
 #include <windows.h>
 
 #include <cstdio>
+
+using wintest::checkRect;
+using wintest::clientRectOnScreen;
+using wintest::noteRect;
+using wintest::sameRect;
+using wintest::windowRect;
 
 namespace {
 
@@ -90,47 +97,12 @@ HWND makeWindow(const wchar_t *windowClass, int x, int y)
     return window;
 }
 
-RECT windowRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-// The client area in screen coordinates.
-RECT clientRectOnScreen(HWND window)
-{
-    RECT rect = {};
-    GetClientRect(window, &rect);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&rect), 2);
-    return rect;
-}
-
 MONITORINFO monitorOf(HWND window)
 {
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
     return monitor;
-}
-
-bool sameRect(const RECT &a, const RECT &b)
-{
-    return EqualRect(&a, &b) != FALSE;
-}
-
-void noteRect(const char *what, const RECT &rect)
-{
-    std::fprintf(stderr, "  %s: %ld,%ld - %ld,%ld\n", what, rect.left, rect.top, rect.right, rect.bottom);
-}
-
-bool checkRect(bool ok, const char *what, const RECT &actual, const RECT &expected)
-{
-    if (!ok) {
-        noteRect(what, actual);
-        noteRect("expected", expected);
-    }
-    return ok;
 }
 
 // --- applyNativeFrame ----------------------------------------------------------------------------

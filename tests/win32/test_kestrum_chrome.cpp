@@ -13,12 +13,19 @@
 
 #include "kestrumprocess.h"
 #include "wininput.h"
+#include "winrects.h"
 #include "winfiles.h"
 #include "wintest.h"
 
 #include <windows.h>
 
 #include <cstdio>
+
+using wintest::checkRect;
+using wintest::clientRectOnScreen;
+using wintest::noteRect;
+using wintest::sameRect;
+using wintest::windowRect;
 
 namespace {
 
@@ -80,40 +87,6 @@ const Probe kMaximisedProbes[] = {
     {"left edge below the title bar", 0, 400, HTCLIENT},
     {"bottom-right pixel", -1, -1, HTCLIENT},
 };
-
-RECT windowRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-RECT clientRectOnScreen(HWND window)
-{
-    RECT rect = {};
-    GetClientRect(window, &rect);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&rect), 2);
-    return rect;
-}
-
-bool sameRect(const RECT &a, const RECT &b)
-{
-    return EqualRect(&a, &b) != FALSE;
-}
-
-void noteRect(const char *what, const RECT &rect)
-{
-    std::fprintf(stderr, "  %s: %ld,%ld - %ld,%ld\n", what, rect.left, rect.top, rect.right, rect.bottom);
-}
-
-bool checkRect(bool ok, const char *what, const RECT &actual, const RECT &expected)
-{
-    if (!ok) {
-        noteRect(what, actual);
-        noteRect("expected", expected);
-    }
-    return ok;
-}
 
 // The program's answer; -1 when it did not answer.
 LRESULT hitTest(HWND window, POINT point)
