@@ -1,6 +1,7 @@
 #include "kestrumprocess.h"
 
 #include "winfiles.h"
+#include "wintest.h"
 
 #include <shlobj.h>
 
@@ -67,6 +68,33 @@ std::wstring windowTitle(HWND window)
     std::wstring title(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     title.resize(static_cast<size_t>(GetWindowTextW(window, &title[0], static_cast<int>(title.size()))));
     return title;
+}
+
+bool startFreshKestrum(KestrumSession *session)
+{
+    const std::wstring program = deployedKestrum();
+    if (!CHECK(fileExists(program)))
+        return false;
+    session->scheme = lastSchemePath();
+    if (!CHECK(!session->scheme.empty()))
+        return false;
+    DeleteFileW(session->scheme.c_str());
+    return CHECK(startProgram(program, &session->process));
+}
+
+void checkEndsAfterClosing(KestrumSession *session)
+{
+    const HANDLE process = session->process.hProcess;
+    if (CHECK(WaitForSingleObject(process, 60000) == WAIT_OBJECT_0)) {
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process, &exitCode);
+        CHECK(exitCode == 0);
+        CHECK(fileExists(session->scheme));
+    } else {
+        TerminateProcess(process, 3);
+    }
+    CloseHandle(session->process.hThread);
+    CloseHandle(process);
 }
 
 } // namespace wintest

@@ -24,4 +24,16 @@ HWND waitForMainWindow(const PROCESS_INFORMATION &process, int timeoutMs);
 
 std::wstring windowTitle(HWND window);
 
+// A session of the deployed program as a user has it: its last-scheme.json removed first, then the
+// program started. False (with the failed check recorded) when it could not start.
+struct KestrumSession {
+    PROCESS_INFORMATION process = {};
+    std::wstring scheme;
+};
+bool startFreshKestrum(KestrumSession *session);
+
+// After the window was told to close: the program ends within a minute with exit code 0 and has
+// saved last-scheme.json. A program that does not end is killed. Closes the process handles.
+void checkEndsAfterClosing(KestrumSession *session);
+
 } // namespace wintest

@@ -24,20 +24,10 @@ const wchar_t kExpectedTitle[] = L"Velora\u5b89\u88c5\u5305\u5236\u4f5c\u52a9\u6
 
 int main()
 {
-    const std::wstring program = wintest::deployedKestrum();
-    if (!CHECK(wintest::fileExists(program)))
+    wintest::KestrumSession session;
+    if (!wintest::startFreshKestrum(&session))
         return wintest::finish();
-
-    const std::wstring scheme = wintest::lastSchemePath();
-    if (!CHECK(!scheme.empty()))
-        return wintest::finish();
-    DeleteFileW(scheme.c_str());
-
-    PROCESS_INFORMATION process = {};
-    if (!CHECK(wintest::startProgram(program, &process)))
-        return wintest::finish();
-
-    const HWND window = wintest::waitForMainWindow(process, 180000);
+    const HWND window = wintest::waitForMainWindow(session.process, 180000);
     if (CHECK(window != nullptr)) {
         const std::wstring title = wintest::windowTitle(window);
         if (!CHECK(title == kExpectedTitle))
@@ -45,16 +35,6 @@ int main()
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
 
-    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
-    if (CHECK(ended)) {
-        DWORD exitCode = 1;
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CHECK(exitCode == 0);
-        CHECK(wintest::fileExists(scheme));
-    } else {
-        TerminateProcess(process.hProcess, 3);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    wintest::checkEndsAfterClosing(&session);
     return wintest::finish();
 }
