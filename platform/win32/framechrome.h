@@ -9,9 +9,9 @@
 
 namespace chrome {
 
-// After the window is first shown: give it the caption, sizing-frame and maximise-box styles
-// (resizing, snapping, maximising from the caption, the minimise/maximise animations and the drop
-// shadow come with them), extend the desktop window manager's frame 1 pixel into the client area,
+// After the window is first shown: give it the caption, sizing-frame and minimise/maximise-box
+// styles (resizing, snapping, maximising from the caption, minimising from the taskbar, the
+// minimise/maximise animations and the drop shadow come with them), extend the desktop window manager's frame 1 pixel into the client area,
 // ask for rounded corners and let the system recompute the frame. Results are ignored: older
 // systems simply lack some of it.
 void applyNativeFrame(HWND window);

@@ -28,7 +28,7 @@ namespace {
 const wchar_t kChromeClass[] = L"KestrumChromeTest";
 const wchar_t kPlainClass[] = L"KestrumPlainTest";
 // A frameless window's bits; applyNativeFrame must keep every one of them.
-constexpr DWORD kPopupStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kPopupStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU;
 
 constexpr int kTitleBarHeight = 72;
 constexpr int kWidth = 400;
@@ -120,6 +120,7 @@ void styleBitsAreAddedAndKept()
     CHECK((styleBefore & WS_THICKFRAME) == 0);
     CHECK((styleBefore & WS_CAPTION) != WS_CAPTION);
     CHECK((styleBefore & WS_MAXIMIZEBOX) == 0);
+    CHECK((styleBefore & WS_MINIMIZEBOX) == 0);
 
     chrome::applyNativeFrame(window);
     pump();
@@ -128,6 +129,7 @@ void styleBitsAreAddedAndKept()
     CHECK((style & WS_CAPTION) == WS_CAPTION);
     CHECK((style & WS_THICKFRAME) == WS_THICKFRAME);
     CHECK((style & WS_MAXIMIZEBOX) == WS_MAXIMIZEBOX);
+    CHECK((style & WS_MINIMIZEBOX) == WS_MINIMIZEBOX);
     CHECK((style & kPopupStyle) == kPopupStyle);
     CHECK((style & WS_VISIBLE) == WS_VISIBLE);
     // Neither moved nor resized, only the frame recomputed.

@@ -150,6 +150,9 @@ void checkNativeFrame(HWND window)
         30000);
     if (!CHECK(styled))
         std::fprintf(stderr, "  style %08lx\n", static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_STYLE)));
+    // Maximised from the caption and minimised from the taskbar like any window.
+    const DWORD boxes = WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    CHECK((static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & boxes) == boxes);
     const RECT frame = windowRect(window);
     const RECT client = clientRectOnScreen(window);
     checkRect(CHECK(sameRect(client, frame)), "client area", client, frame);
