@@ -1,5 +1,8 @@
 #include "benchsupport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <algorithm>
 
 double median(std::vector<double> values)
@@ -21,4 +24,17 @@ BenchOptions parseBenchOptions(const QStringList &arguments, const QString &repe
             options.work = arguments.at(++i);
     }
     return options;
+}
+
+QString benchWorkDir(const BenchOptions &options, const QTemporaryDir &temporary)
+{
+    const QString work = options.work.isEmpty() ? temporary.path() : options.work;
+    QDir().mkpath(work);
+    return work;
+}
+
+void useOffscreenPlatformByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }

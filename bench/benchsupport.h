@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTemporaryDir;
+
 #include <vector>
 
 // What the benchmarks share: their medians and their command-line options.
@@ -17,3 +19,9 @@ struct BenchOptions {
 
 // "--<repeatFlag> N" (at least 1) and "--work DIR" from a program's arguments.
 BenchOptions parseBenchOptions(const QStringList &arguments, const QString &repeatFlag, int defaultRepeats);
+
+// Where a benchmark works: options.work (made when missing), else the temporary directory.
+QString benchWorkDir(const BenchOptions &options, const QTemporaryDir &temporary);
+
+// Widgets on the offscreen platform, unless the environment asks for another.
+void useOffscreenPlatformByDefault();

@@ -60,17 +60,13 @@ double typeName(ksTool &window, int round)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformByDefault();
     registerKestrumResources();
     QApplication app(argc, argv);
     const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--rounds"), 7);
     const int rounds = options.repeats;
-    QString work = options.work;
     QTemporaryDir temporary;
-    if (work.isEmpty())
-        work = temporary.path();
-    QDir().mkpath(work);
+    const QString work = benchWorkDir(options, temporary);
 
     const QString picture = work + QStringLiteral("/home-6000x4000.jpg");
     {

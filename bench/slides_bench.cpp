@@ -123,17 +123,13 @@ double decodeFullSize(const QStringList &paths)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
 
     const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--runs"), 3);
     const int runs = options.repeats;
-    QString work = options.work;
     QTemporaryDir temporary;
-    if (work.isEmpty())
-        work = temporary.path();
-    QDir().mkpath(work);
+    const QString work = benchWorkDir(options, temporary);
 
     std::printf("%d threads available\n", QThread::idealThreadCount());
     bool onGoal = true;

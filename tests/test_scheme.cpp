@@ -128,6 +128,9 @@ private:
     void fillForm();
     // Clicks the build button; the text of the refusal, or a note that the build went on.
     QString buildRefusal();
+    // A scheme file for a data row below schemes/: "" a path where nothing is, "x/" a folder,
+    // anything else a file holding bytes.
+    QString schemeFixture(const QString &name, const QByteArray &bytes);
     QJsonObject validBase() const;
 
     QTemporaryDir root;
@@ -433,24 +436,35 @@ void SchemeTest::schemeFiles_data()
     QTest::newRow("a pipe") << "pipe.json|" << QByteArray() << unreadable;
 }
 
+QString SchemeTest::schemeFixture(const QString &name, const QByteArray &bytes)
+{
+    if (name.isEmpty())
+        return root.filePath(QStringLiteral("schemes/not-there.json"));
+    if (name.endsWith(QLatin1Char('/'))) {
+        const QString folder = root.filePath(QStringLiteral("schemes/") + name.chopped(1));
+        if (!QDir().mkpath(folder))
+            QTest::qFail("cannot make the folder fixture", __FILE__, __LINE__);
+        return folder;
+    }
+    const QString path = root.filePath(QStringLiteral("schemes/") + name);
+    writeTestFile(path, bytes);
+    return path;
+}
+
 void SchemeTest::schemeFiles()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
 
-    QString path = root.filePath(QStringLiteral("files/none.json"));
-    if (name.endsWith(QLatin1Char('/'))) {
-        path = root.filePath(QStringLiteral("schemes/") + name.chopped(1));
-        QVERIFY(QDir().mkpath(path));
-    } else if (name.endsWith(QLatin1Char('|'))) {
+    QString path;
+    if (name.endsWith(QLatin1Char('|'))) {
         path = root.filePath(QStringLiteral("schemes/") + name.chopped(1));
         QFile::remove(path);
         if (!makeFifo(path))
             QSKIP("no named pipes on this host");
-    } else if (!name.isEmpty()) {
-        path = root.filePath(QStringLiteral("schemes/") + name);
-        writeTestFile(path, bytes);
+    } else {
+        path = schemeFixture(name, bytes);
     }
     QJsonObject object{{"untouched", true}};
     QCOMPARE(int(readSchemeFile(path, &object)), status);
@@ -678,14 +692,7 @@ void SchemeTest::refusedFilesLeaveTheFormAlone()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
 
-    QString path = root.filePath(QStringLiteral("schemes/not-there.json"));
-    if (name.endsWith(QLatin1Char('/'))) {
-        path = root.filePath(QStringLiteral("schemes/") + name.chopped(1));
-        QVERIFY(QDir().mkpath(path));
-    } else if (!name.isEmpty()) {
-        path = root.filePath(QStringLiteral("schemes/") + name);
-        writeTestFile(path, bytes);
-    }
+    const QString path = schemeFixture(name, bytes);
     fillForm();
     const QStringList before = formState();
     openScheme(path);
