@@ -1,14 +1,14 @@
 # Makes a folder that runs Kestrum on Windows as it is: run as a script at build time by the
 # Windows cross build (cmake/WindowsDeploy.cmake).
 #   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
-#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DPROGRAMS=<paths>
+#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DOPENSSL_DLLS=<paths> -DPROGRAMS=<paths>
 #         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] [-DTRANSLATIONS=<paths>] -P deploy-windows.cmake
 # A file is copied only when the folder lacks it or the source is newer, so an unchanged build
-# deploys in no time. Programs and Qt's and mingw's DLLs are stripped on the way (they carry
+# deploys in no time. Programs and Qt's, OpenSSL's and mingw's DLLs are stripped on the way (they carry
 # symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
 # Lists arrive with "|" between their elements.
-foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
+foreach(list QT_MODULES PLUGINS RUNTIME_DLLS OPENSSL_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -50,6 +50,10 @@ foreach(plugin IN LISTS PLUGINS)
     deploy_file("${QT_PREFIX}/plugins/${plugin}.dll" "${DEST}/${kind}" ON)
 endforeach()
 foreach(dll IN LISTS RUNTIME_DLLS)
+    deploy_file("${dll}" "${DEST}" ON)
+endforeach()
+# Qt5Network.dll imports them by name: they belong beside it, not somewhere on the search path.
+foreach(dll IN LISTS OPENSSL_DLLS)
     deploy_file("${dll}" "${DEST}" ON)
 endforeach()
 
