@@ -14,8 +14,12 @@ endif()
 
 # A Qt for Windows from before it spoke TLS loads no OpenSSL at all; it would build and deploy
 # fine and fail only on the first HTTPS request.
-file(STRINGS ${KESTRUM_WIN_QT_PREFIX}/mkspecs/qconfig.pri _kestrum_qt_config REGEX "^QT_CONFIG[ +]*=")
-if(NOT _kestrum_qt_config MATCHES "openssl-linked")
+set(_kestrum_qt_network_pri ${KESTRUM_WIN_QT_PREFIX}/mkspecs/modules/qt_lib_network_private.pri)
+set(_kestrum_qt_network_features)
+if(EXISTS ${_kestrum_qt_network_pri})
+    file(STRINGS ${_kestrum_qt_network_pri} _kestrum_qt_network_features REGEX "enabled_features *=")
+endif()
+if(NOT _kestrum_qt_network_features MATCHES "openssl-linked")
     message(FATAL_ERROR "The Qt for Windows in ${KESTRUM_WIN_QT_PREFIX} is not linked against OpenSSL "
                         "(built by an older scripts/qt-windows): run scripts/qt-windows, then scripts/build")
 endif()

@@ -26,8 +26,7 @@ namespace {
 
 const char *const kServerCommonName = "kestrum-test-server";
 
-QString fixture(const char *name)
-{
+QString fixture(const char *name) {
     return qEnvironmentVariable(name);
 }
 
@@ -41,8 +40,7 @@ struct Fetched {
 
 // One GET with a fresh manager (no connection or TLS session carried over from another row),
 // trusting only the given CAs.
-Fetched fetch(const QUrl &url, const QList<QSslCertificate> &trusted)
-{
+Fetched fetch(const QUrl &url, const QList<QSslCertificate> &trusted) {
     QNetworkAccessManager manager;
     // A proxy from the environment must not stand between the test and 127.0.0.1.
     manager.setProxy(QNetworkProxy::NoProxy);
@@ -81,18 +79,17 @@ private slots:
     void fetch();
 };
 
-void TlsTest::backendIsOpenSsl3()
-{
+void TlsTest::backendIsOpenSsl3() {
     QVERIFY2(QSslSocket::supportsSsl(), "Qt Network has no TLS backend");
     const QString running = QSslSocket::sslLibraryVersionString();
+    qInfo("TLS backend: %s", qPrintable(running));
     QVERIFY2(running.startsWith(QLatin1String("OpenSSL 3.")), qPrintable(running));
     QVERIFY2(QSslSocket::sslLibraryVersionNumber() >= 0x30000000L, qPrintable(running));
     const QString built = QSslSocket::sslLibraryBuildVersionString();
     QVERIFY2(built.startsWith(QLatin1String("OpenSSL 3.")), qPrintable(built));
 }
 
-void TlsTest::toolLinksTheSameOpenSsl()
-{
+void TlsTest::toolLinksTheSameOpenSsl() {
 #ifdef KESTRUM_TEST_LINKS_OPENSSL
     QCOMPARE(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION)), QSslSocket::sslLibraryVersionString());
     QCOMPARE(static_cast<long>(OpenSSL_version_num()), QSslSocket::sslLibraryVersionNumber());
@@ -112,8 +109,7 @@ void TlsTest::toolLinksTheSameOpenSsl()
 #endif
 }
 
-void TlsTest::fetch_data()
-{
+void TlsTest::fetch_data() {
     QTest::addColumn<QByteArray>("trustedCaVariable");
     QTest::addColumn<bool>("succeeds");
 
@@ -121,8 +117,7 @@ void TlsTest::fetch_data()
     QTest::newRow("another CA trusted") << QByteArray("KESTRUM_TLS_OTHER_CA") << false;
 }
 
-void TlsTest::fetch()
-{
+void TlsTest::fetch() {
     QFETCH(QByteArray, trustedCaVariable);
     QFETCH(bool, succeeds);
 
@@ -131,7 +126,8 @@ void TlsTest::fetch()
     const QString caPath = fixture(trustedCaVariable.constData());
     QVERIFY2(url.isValid() && url.scheme() == QLatin1String("https") && !expectedBody.isEmpty() && !caPath.isEmpty(),
              "run through tests/tls/with_https_server.sh, which starts the server");
-    const QList<QSslCertificate> ca = QSslCertificate::fromPath(caPath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    const QList<QSslCertificate> ca =
+        QSslCertificate::fromPath(caPath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     QCOMPARE(ca.size(), 1);
 
     const Fetched got = ::fetch(url, ca);
@@ -149,8 +145,8 @@ void TlsTest::fetch()
         for (const QSslError &error : got.sslErrors) {
             QCOMPARE(error.certificate().subjectInfo(QSslCertificate::CommonName),
                      QStringList{QLatin1String(kServerCommonName)});
-            unknownIssuer = unknownIssuer || error.error() == QSslError::UnableToGetLocalIssuerCertificate
-                            || error.error() == QSslError::UnableToVerifyFirstCertificate;
+            unknownIssuer = unknownIssuer || error.error() == QSslError::UnableToGetLocalIssuerCertificate ||
+                            error.error() == QSslError::UnableToVerifyFirstCertificate;
         }
         QVERIFY2(unknownIssuer, qPrintable(got.sslErrors.first().errorString()));
     }
