@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build Windows libraries from Debian's own source packages
 # (scripts/qt-windows, scripts/openssl-windows): root, apt and the deb-src entries that
 # `apt-get source` needs. The sourcing script defines say and die.
