@@ -192,6 +192,14 @@ set_tests_properties(win32_harness_reports_failure PROPERTIES FIXTURES_REQUIRED 
 
 # Which program owns a file extension, read from the prefix's registry (platform/win32).
 kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
+# The frameless window chrome's native half on real windows (platform/win32/framechrome.cpp), on a
+# screen whose work area leaves room for a panel, so maximising onto it differs from filling the
+# monitor.
+set(KESTRUM_WINE_WORKAREA ${KESTRUM_REPO_ROOT}/tests/wine/workarea.sh)
+kestrum_wine_test(chrome_native ${KESTRUM_WINE_WORKAREA} ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/bin/test_framechrome.exe)
+
+# The drag library with real windows: its export, calling convention, band and subclassing.
+kestrum_add_wine_test(NAME grablet_drag EXE bin/test_grablet.exe)
 
 # --- Kestrum-32.exe under wine -------------------------------------------------------------------
 # With Qt for Windows the cross build makes the tool itself: the deployed program starts and shows
@@ -200,6 +208,8 @@ kestrum_add_wine_test(NAME extension_owner EXE bin/test_extensionowner.exe)
 # variables without their WINE prefix.
 if(KESTRUM_WIN_QT_PREFIX)
     kestrum_add_wine_test(NAME kestrum32_window EXE bin/test_kestrum_window.exe)
+    kestrum_wine_test(kestrum32_chrome ${KESTRUM_WINE_WORKAREA} ${_kestrum_wine}
+        ${KESTRUM_WIN_BINARY_DIR}/bin/test_kestrum_chrome.exe)
     set(KESTRUM_WINDOWS_QTEST_ENVIRONMENT ${KESTRUM_WINE_TEST_ENVIRONMENT} "WINEQT_FORCE_STDERR_LOGGING=1")
     kestrum_add_wine_test(NAME kestrum32_host EXE qt-tests/test_host_windows.exe)
     set_tests_properties(kestrum32_host PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")

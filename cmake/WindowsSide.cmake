@@ -47,6 +47,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_subdirectory(platform/win32)
 add_subdirectory(tests/win32)
 add_subdirectory(runtime)
+add_subdirectory(grablet)
 
 # --- The tool as a Windows program -----------------------------------------------------------------
 # Kestrum-32.exe, built from the same sources against Qt for Windows (scripts/qt-windows builds

@@ -3,8 +3,13 @@
 #   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
 #         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DOPENSSL_DLLS=<paths> -DPROGRAMS=<paths>
 #         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] [-DTRANSLATIONS=<paths>] -P deploy-windows.cmake
-# A file is copied only when the folder lacks it or the source is newer, so an unchanged build
-# deploys in no time. Programs and Qt's, OpenSSL's and mingw's DLLs are stripped on the way (they carry
+# A file is copied only when the folder lacks it or its source changed since it was deployed, so an
+# unchanged build deploys in no time. "Changed" means another source file, or one of another time
+# or size: a Qt built at another time (new configure options) replaces the deployed DLLs even
+# though its files are older than the copies. What one deployment put there and the next one no
+# longer does is removed; files that the deployments never wrote stay. The record of what was
+# deployed from where lives beside the folder (<dir>.deployed), never in it, since the folder is
+# what users get. Programs and Qt's, OpenSSL's and mingw's DLLs are stripped on the way (they carry
 # symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
 # Lists arrive with "|" between their elements.
@@ -18,13 +23,36 @@ foreach(required DEST QT_PREFIX STRIP PROGRAMS)
     endif()
 endforeach()
 
+# The previous deployment's record: one line per file, "<path in DEST>|<source>|<time>|<size>".
+set(manifest "${DEST}.deployed")
+set(previous_files)
+if(EXISTS "${manifest}")
+    file(STRINGS "${manifest}" previous_lines)
+    foreach(line IN LISTS previous_lines)
+        string(FIND "${line}" "|" bar)
+        if(bar GREATER 0)
+            string(SUBSTRING "${line}" 0 ${bar} relative)
+            list(APPEND previous_files "${relative}")
+            set("previous_origin.${relative}" "${line}")
+        endif()
+    endforeach()
+endif()
+set(deployed_lines)
+set(deployed_files)
+
 function(deploy_file source dest_dir strip)
     if(NOT EXISTS "${source}")
         message(FATAL_ERROR "deploy-windows.cmake: ${source} does not exist")
     endif()
     get_filename_component(name "${source}" NAME)
     set(target "${dest_dir}/${name}")
-    if(EXISTS "${target}" AND NOT "${source}" IS_NEWER_THAN "${target}")
+    file(RELATIVE_PATH relative "${DEST}" "${target}")
+    file(TIMESTAMP "${source}" time "%Y-%m-%dT%H:%M:%S" UTC)
+    file(SIZE "${source}" size)
+    set(line "${relative}|${source}|${time}|${size}")
+    set(deployed_lines ${deployed_lines} "${line}" PARENT_SCOPE)
+    set(deployed_files ${deployed_files} "${relative}" PARENT_SCOPE)
+    if(EXISTS "${target}" AND "${previous_origin.${relative}}" STREQUAL "${line}")
         return()
     endif()
     file(MAKE_DIRECTORY "${dest_dir}")
@@ -71,3 +99,12 @@ endforeach()
 foreach(file IN LISTS TRANSLATIONS)
     deploy_file("${file}" "${DEST}/translations" OFF)
 endforeach()
+
+# What the previous deployment wrote and this one did not is gone from the sources' list.
+foreach(relative IN LISTS previous_files)
+    if(NOT relative IN_LIST deployed_files)
+        file(REMOVE "${DEST}/${relative}")
+    endif()
+endforeach()
+string(REPLACE ";" "\n" manifest_text "${deployed_lines}")
+file(WRITE "${manifest}" "${manifest_text}\n")

@@ -128,15 +128,21 @@ std::unique_ptr<QLockFile> claimBuildWorkspace()
     return lock;
 }
 
-bool writeUtf8WithBom(const QString &path, const QByteArray &bytes, QString &error)
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+bool writeUtf8WithBom(const QString &path, const QByteArray &bytes, QString &error)
+{
+    if (!writeWholeFile(path, QByteArray("\xEF\xBB\xBF", 3) + bytes)) {
         error = QStringLiteral("无法写入：%1").arg(path);
         return false;
     }
-    file.write("\xEF\xBB\xBF", 3);
-    file.write(bytes);
-    file.close();
     return true;
 }

@@ -40,6 +40,10 @@ QString buildWorkspace();
 // another build holds it; a holder that died (its process is gone) does not count.
 std::unique_ptr<QLockFile> claimBuildWorkspace();
 
+// Writes bytes to path, truncating; true only when every byte reached the file (a full disk shows
+// only when the bytes leave Qt's buffer, so that is checked too).
+bool writeWholeFile(const QString &path, const QByteArray &bytes);
+
 // Writes EF BB BF and then bytes to path, truncating. False with "无法写入：%1" when the file
-// cannot be opened.
+// cannot be opened or not all of it could be written.
 bool writeUtf8WithBom(const QString &path, const QByteArray &bytes, QString &error);

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "pipeline/discovery.h"
 #include "pipeline/staging.h"
 #include "platform/host.h"
 
@@ -87,9 +88,7 @@ bool writePreviewDirectory(const PreviewInput &input, QString &error)
     if (description.licenseFile.isEmpty())
         object.remove(QStringLiteral("licenseFile"));
 
-    QFile json(dir + QStringLiteral("/setup.json"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        json.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0) {
+    if (!writeWholeFile(dir + QStringLiteral("/setup.json"), QJsonDocument(object).toJson(QJsonDocument::Indented))) {
         error = QStringLiteral("无法写入预览配置。");
         return false;
     }

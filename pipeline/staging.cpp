@@ -291,11 +291,11 @@ bool stageInstallUi(const StagingInput &input, QString &error)
     description.skin = input.skin;
     description.layout = input.layout;
 
-    QFile json(stage + QStringLiteral("/setup.json"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A setup.json cut short by a full disk would still be packed into an installer that
+    // cannot start.
+    if (!writeWholeFile(stage + QStringLiteral("/setup.json"), setupJson(description))) {
         error = QStringLiteral("无法写入 setup.json");
         return false;
     }
-    json.write(setupJson(description));
     return true;
 }

@@ -70,6 +70,7 @@ private slots:
     void minimiseButtonMinimises();
     void closeButtonRunsTheCloseHandling();
     void firstShowWorkRunsOnce();
+    void keyboardFocusStartsInTheForm();
 
 private:
     // The window's answer for a point given relative to a widget of the window.
@@ -212,6 +213,7 @@ void ChromeTest::titleBarWidgetTree()
     if (auto *button = qobject_cast<QPushButton *>(widget)) {
         QCOMPARE(button->text(), text);
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     }
 }
 
@@ -428,6 +430,21 @@ void ChromeTest::firstShowWorkRunsOnce()
     window->showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(filters(), 1);
+}
+
+void ChromeTest::keyboardFocusStartsInTheForm()
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QWidget *bar = child(window, "TitleBar");
+    QVERIFY2(!bar->isAncestorOf(focus), qPrintable(focus->objectName()));
+    // Tabbing through the whole window never lands on a title-bar button.
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(!bar->isAncestorOf(QApplication::focusWidget()), qPrintable(QApplication::focusWidget()->objectName()));
+    }
 }
 
 QTEST_MAIN(ChromeTest)

@@ -53,6 +53,7 @@ private slots:
     void writeUtf8WithBom();
     void writeUtf8WithBomTruncates();
     void writeUtf8WithBomFailure();
+    void writeUtf8WithBomOnAFullDisk();
 
     void buildWorkspace();
 
@@ -297,6 +298,17 @@ void DiscoveryTest::writeUtf8WithBomFailure()
     QVERIFY(!::writeUtf8WithBom(path, "x", error));
     QCOMPARE(error, QStringLiteral("无法写入：no-such-folder/setup_silent.iss"));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void DiscoveryTest::writeUtf8WithBomOnAFullDisk()
+{
+    // Opens like any file; every write fails with "no space left on device".
+    QVERIFY(QFileInfo::exists(QStringLiteral("/dev/full")));
+    QString error;
+    QVERIFY(!::writeUtf8WithBom(QStringLiteral("/dev/full"), "[Setup]\n", error));
+    QCOMPARE(error, QStringLiteral("无法写入：/dev/full"));
+    QVERIFY(!::writeWholeFile(QStringLiteral("/dev/full"), QByteArray(100000, '{')));
+    QVERIFY(!::writeWholeFile(QStringLiteral("/dev/full"), "{}"));
 }
 
 void DiscoveryTest::buildWorkspace()

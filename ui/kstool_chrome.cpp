@@ -19,6 +19,9 @@ QPushButton *titleButton(const QString &objectName, const QString &text, QWidget
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
+    // Like a system title bar's buttons they take no keyboard focus: the form keeps it at start,
+    // and Space or Enter never checks for updates or closes the window by surprise.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

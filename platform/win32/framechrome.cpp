@@ -15,7 +15,11 @@ constexpr DWORD kCornerRound = 2;             // DWMWCP_ROUND
 void applyNativeFrame(HWND window)
 {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    SetWindowLongPtrW(window, GWL_STYLE, style | WS_CAPTION | WS_THICKFRAME);
+    // A frameless Qt window has no minimise or maximise box. Without the maximise box the system
+    // neither maximises on a double click on the caption nor when the window is snapped to the top
+    // of the screen; without the minimise box a click on the window's taskbar button does not
+    // minimise it.
+    SetWindowLongPtrW(window, GWL_STYLE, style | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
 
     // A frame reaching 1 pixel into the client area keeps the system's shadow around a window
     // that draws no frame of its own.

@@ -9,10 +9,11 @@
 
 namespace chrome {
 
-// After the window is first shown: give it the caption and sizing-frame styles (resizing,
-// snapping, the minimise/maximise animations and the drop shadow come with them), extend the
-// desktop window manager's frame 1 pixel into the client area, ask for rounded corners and let
-// the system recompute the frame. Results are ignored: older systems simply lack some of it.
+// After the window is first shown: give it the caption, sizing-frame and minimise/maximise-box
+// styles (resizing, snapping, maximising from the caption, minimising from the taskbar, the
+// minimise/maximise animations and the drop shadow come with them), extend the desktop window manager's frame 1 pixel into the client area,
+// ask for rounded corners and let the system recompute the frame. Results are ignored: older
+// systems simply lack some of it.
 void applyNativeFrame(HWND window);
 
 // WM_NCCALCSIZE: the whole window is client area; a maximised window's client area is the work
