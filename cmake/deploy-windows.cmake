@@ -12,6 +12,8 @@
 # what users get. Programs and Qt's, OpenSSL's and mingw's DLLs are stripped on the way (they carry
 # symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
+cmake_minimum_required(VERSION 3.16)
+
 # Lists arrive with "|" between their elements.
 foreach(list QT_MODULES PLUGINS RUNTIME_DLLS OPENSSL_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
     string(REPLACE "|" ";" ${list} "${${list}}")
