@@ -51,6 +51,13 @@ set(KESTRUM_WIN_QT_PREFIX "" CACHE PATH "Qt 5.15 for Windows (from scripts/qt-wi
 if(KESTRUM_WIN_QT_PREFIX AND NOT EXISTS ${KESTRUM_WIN_QT_PREFIX}/lib/cmake/Qt5/Qt5Config.cmake)
     message(FATAL_ERROR "KESTRUM_WIN_QT_PREFIX=${KESTRUM_WIN_QT_PREFIX} holds no Qt (run scripts/qt-windows)")
 endif()
+# OpenSSL for Windows, which that Qt links (scripts/build passes the prefix scripts/openssl-windows
+# prints); the cross build finds it with find_package(OpenSSL).
+set(KESTRUM_WIN_OPENSSL_PREFIX "" CACHE PATH "OpenSSL 3 for Windows (from scripts/openssl-windows)")
+if(KESTRUM_WIN_QT_PREFIX AND NOT EXISTS ${KESTRUM_WIN_OPENSSL_PREFIX}/include/openssl/opensslv.h)
+    message(FATAL_ERROR "KESTRUM_WIN_OPENSSL_PREFIX='${KESTRUM_WIN_OPENSSL_PREFIX}' holds no OpenSSL, which Qt for "
+                        "Windows needs (run scripts/openssl-windows)")
+endif()
 if(NOT KESTRUM_WIN_QT_PREFIX)
     message(WARNING "No Qt for Windows (KESTRUM_WIN_QT_PREFIX): Kestrum-32.exe and its wine tests are left out. "
                     "scripts/build finds the Qt that scripts/setup builds.")
@@ -76,6 +83,7 @@ ExternalProject_Add(kestrum_windows
         -DCMAKE_TOOLCHAIN_FILE=${KESTRUM_WIN_TOOLCHAIN}
         -DKESTRUM_WIN_ARCH=${KESTRUM_WIN_ARCH}
         -DKESTRUM_WIN_QT_PREFIX=${KESTRUM_WIN_QT_PREFIX}
+        -DKESTRUM_WIN_OPENSSL_PREFIX=${KESTRUM_WIN_OPENSSL_PREFIX}
         -DKESTRUM_INNOSETUP_SOURCE_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     BUILD_ALWAYS ON
@@ -205,6 +213,10 @@ if(KESTRUM_WIN_QT_PREFIX)
     set(KESTRUM_WINDOWS_QTEST_ENVIRONMENT ${KESTRUM_WINE_TEST_ENVIRONMENT} "WINEQT_FORCE_STDERR_LOGGING=1")
     kestrum_add_wine_test(NAME kestrum32_host EXE qt-tests/test_host_windows.exe)
     set_tests_properties(kestrum32_host PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")
+    # HTTPS against a server on this host, with certificates made for the run (tests/tls/).
+    kestrum_wine_test(kestrum32_tls ${KESTRUM_REPO_ROOT}/tests/tls/with_https_server.sh --wine
+        ${CMAKE_BINARY_DIR}/test-work/kestrum32_tls ${_kestrum_wine} ${KESTRUM_WIN_BINARY_DIR}/qt-tests/test_tls.exe)
+    set_tests_properties(kestrum32_tls PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")
     # The shared tests on the offscreen platform, with the CJK font the set-up installs.
     set(KESTRUM_WINDOWS_OFFSCREEN_ENVIRONMENT ${KESTRUM_WINDOWS_QTEST_ENVIRONMENT} "WINEQT_QPA_PLATFORM=offscreen"
         "WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/wqy")

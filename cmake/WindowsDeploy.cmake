@@ -1,5 +1,6 @@
-# Deployment of Qt programs of the Windows cross build: the Qt DLLs, plugins and mingw's C++
-# runtime DLLs beside the programs, plus the bundled compiler and the install UI runtime.
+# Deployment of Qt programs of the Windows cross build: the Qt DLLs, plugins, OpenSSL's DLLs
+# (which Qt5Network.dll links) and mingw's C++ runtime DLLs beside the programs, plus the bundled
+# compiler and the install UI runtime.
 #   kestrum_windows_deploy(<target> DEST <dir> PROGRAMS <targets...> [FOR_TESTS])
 # adds <target> (built by default) that keeps <dir> complete. FOR_TESTS adds QtTest and the
 # offscreen platform plugin.
@@ -54,10 +55,12 @@ function(kestrum_windows_deploy name)
     string(REPLACE ";" "|" plugins "${plugins}")
     string(REPLACE ";" "|" program_files "${program_files}")
     string(REPLACE ";" "|" runtime_dlls "${KESTRUM_MINGW_RUNTIME_DLLS}")
+    string(REPLACE ";" "|" openssl_dlls "${KESTRUM_OPENSSL_DLLS}")
     string(REPLACE ";" "|" orvane_files "${orvane_files}")
     add_custom_target(${name} ALL
         COMMAND ${CMAKE_COMMAND} -DDEST=${arg_DEST} -DQT_PREFIX=${KESTRUM_WIN_QT_PREFIX} -DSTRIP=${CMAKE_STRIP}
             -DQT_MODULES=${modules} -DPLUGINS=${plugins} -DRUNTIME_DLLS=${runtime_dlls}
+            -DOPENSSL_DLLS=${openssl_dlls}
             -DPROGRAMS=${program_files} -DINNOSETUP_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
             -DORVANE_FILES=${orvane_files} -DTRANSLATIONS=${KESTRUM_QT_ZH_TRANSLATION} -P ${CMAKE_SOURCE_DIR}/cmake/deploy-windows.cmake
         DEPENDS ${arg_PROGRAMS} Orvane

@@ -65,6 +65,7 @@ if(KESTRUM_WIN_QT_PREFIX)
     # than static copies, so there is one heap and one exception unwinder in the process.
     set(CMAKE_EXE_LINKER_FLAGS "")
     set(CMAKE_SHARED_LINKER_FLAGS "")
+    include(cmake/WindowsOpenSSL.cmake)
     include(cmake/Tool.cmake)
     include(cmake/WindowsDeploy.cmake)
     kestrum_windows_deploy(deploy_kestrum DEST ${CMAKE_BINARY_DIR}/Kestrum-32 PROGRAMS ${KESTRUM_EXE_NAME})

@@ -1,7 +1,7 @@
 # Makes a folder that runs Kestrum on Windows as it is: run as a script at build time by the
 # Windows cross build (cmake/WindowsDeploy.cmake).
 #   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
-#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DPROGRAMS=<paths>
+#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DOPENSSL_DLLS=<paths> -DPROGRAMS=<paths>
 #         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] [-DTRANSLATIONS=<paths>] -P deploy-windows.cmake
 # A file is copied only when the folder lacks it or its source changed since it was deployed, so an
 # unchanged build deploys in no time. "Changed" means another source file, or one of another time
@@ -9,13 +9,13 @@
 # though its files are older than the copies. What one deployment put there and the next one no
 # longer does is removed; files that the deployments never wrote stay. The record of what was
 # deployed from where lives beside the folder (<dir>.deployed), never in it, since the folder is
-# what users get. Programs and Qt's and mingw's DLLs are stripped on the way (they carry symbol
-# tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
+# what users get. Programs and Qt's, OpenSSL's and mingw's DLLs are stripped on the way (they carry
+# symbol tables and debug information nothing reads there: 47 MB of DLLs become 27 MB).
 
 cmake_minimum_required(VERSION 3.16)
 
 # Lists arrive with "|" between their elements.
-foreach(list QT_MODULES PLUGINS RUNTIME_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
+foreach(list QT_MODULES PLUGINS RUNTIME_DLLS OPENSSL_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -80,6 +80,10 @@ foreach(plugin IN LISTS PLUGINS)
     deploy_file("${QT_PREFIX}/plugins/${plugin}.dll" "${DEST}/${kind}" ON)
 endforeach()
 foreach(dll IN LISTS RUNTIME_DLLS)
+    deploy_file("${dll}" "${DEST}" ON)
+endforeach()
+# Qt5Network.dll imports them by name: they belong beside it, not somewhere on the search path.
+foreach(dll IN LISTS OPENSSL_DLLS)
     deploy_file("${dll}" "${DEST}" ON)
 endforeach()
 
