@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "resources/resources.h"
+#include "update/applyupdate.h"
 #include "ui/kstool.h"
 
 int main(int argc, char *argv[])
@@ -10,6 +11,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
     installQtChineseTranslation(app, qtTranslationDirs());
+
+    // The copy that the self-update starts: it replaces the installation, then ends.
+    const QStringList arguments = QApplication::arguments();
+    if (isUpdaterInvocation(arguments))
+        return runApplyUpdate(arguments);
 
     ksTool window;
     window.setWindowIcon(QApplication::windowIcon()); // the icon loaded at start-up, not read again

@@ -3,6 +3,12 @@
 # sources against Qt for Windows into Kestrum-32.exe.
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+# Update archives: OpenSSL checks their signatures (on Windows the libcrypto-3.dll that Qt loads
+# for TLS, found by cmake/WindowsOpenSSL.cmake), libarchive unpacks them where PowerShell is not.
+if(NOT WIN32)
+    find_package(OpenSSL 3 REQUIRED)
+    find_package(LibArchive REQUIRED)
+endif()
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTOUIC ON)
@@ -16,6 +22,12 @@ set(KESTRUM_EXE_NAME Kestrum-${KESTRUM_ARCH_TAG})
 set(KESTRUM_OWN_EXE_NAME ${KESTRUM_EXE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../app/buildconstants.h.in ${CMAKE_BINARY_DIR}/generated/buildconstants.h @ONLY)
 
+# Where updates come from, and the Ed25519 key (base64 of its 32 bytes) that must have signed
+# them. The default host lies under the reserved .invalid domain: a build nobody configured never
+# reaches a real server. An empty key asks for no signature.
+set(KESTRUM_UPDATE_HOST "update.kestrum.invalid" CACHE STRING "Host (and optional :port) of the update server")
+set(KESTRUM_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 Ed25519 public key that signs update archives; empty: none")
+
 add_library(kestrum_core STATIC)
 target_include_directories(kestrum_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestrum_core PUBLIC Qt5::Core Qt5::Network)
@@ -28,6 +40,7 @@ add_subdirectory(platform)
 add_subdirectory(pipeline)
 add_subdirectory(app)
 add_subdirectory(ui)
+add_subdirectory(update)
 
 # A GUI-subsystem program on Windows; Qt's WinMain adapter turns the wide command line into
 # main's arguments.

@@ -59,6 +59,16 @@ if(KESTRUM_WIN_QT_PREFIX)
     if(NOT KESTRUM_WIN_ARCH STREQUAL "i686")
         message(FATAL_ERROR "Qt for Windows is built for i686 only; this cross build is ${KESTRUM_WIN_ARCH}")
     endif()
+    # A tree configured against another Qt for Windows (an older build of scripts/qt-windows) has
+    # that Qt's package directories cached; they would win over the new prefix.
+    if(DEFINED CACHE{Qt5_DIR} AND NOT Qt5_DIR MATCHES "^${KESTRUM_WIN_QT_PREFIX}/")
+        get_cmake_property(_kestrum_cached CACHE_VARIABLES)
+        foreach(_kestrum_var IN LISTS _kestrum_cached)
+            if(_kestrum_var MATCHES "^Qt5[A-Za-z]*_DIR$")
+                unset(${_kestrum_var} CACHE)
+            endif()
+        endforeach()
+    endif()
     list(APPEND CMAKE_FIND_ROOT_PATH ${KESTRUM_WIN_QT_PREFIX})
     list(APPEND CMAKE_PREFIX_PATH ${KESTRUM_WIN_QT_PREFIX})
     # Qt's DLLs link mingw's shared C++ runtime; the tool and its tests link the same one rather

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -19,8 +20,19 @@ QMessageBox::StandardButton show(QWidget *parent, const DialogRequest &request)
         return QMessageBox::information(parent, request.title, request.text, request.buttons, request.defaultButton);
     case DialogRequest::Warning:
         return QMessageBox::warning(parent, request.title, request.text, request.buttons, request.defaultButton);
+    case DialogRequest::Critical:
+        return QMessageBox::critical(parent, request.title, request.text, request.buttons, request.defaultButton);
     case DialogRequest::Question:
         return QMessageBox::question(parent, request.title, request.text, request.buttons, request.defaultButton);
+    case DialogRequest::Choice: {
+        QMessageBox box(QMessageBox::Information, request.title, request.text, QMessageBox::NoButton, parent);
+        QPushButton *accept = box.addButton(request.choices.value(0), QMessageBox::AcceptRole);
+        QPushButton *reject = box.addButton(request.choices.value(1), QMessageBox::RejectRole);
+        box.setDefaultButton(accept);
+        box.setEscapeButton(reject);
+        box.exec();
+        return box.clickedButton() == accept ? QMessageBox::Yes : QMessageBox::No;
+    }
     }
     return QMessageBox::NoButton;
 }
@@ -57,6 +69,19 @@ void showInformation(QWidget *parent, const QString &title, const QString &text)
 void showWarning(QWidget *parent, const QString &title, const QString &text)
 {
     show(parent, {DialogRequest::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+void showCritical(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, {DialogRequest::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+bool askChoice(QWidget *parent, const QString &title, const QString &text, const QString &acceptText,
+               const QString &rejectText)
+{
+    DialogRequest request{DialogRequest::Choice, title, text, QMessageBox::NoButton, QMessageBox::NoButton};
+    request.choices = QStringList{acceptText, rejectText};
+    return show(parent, request) == QMessageBox::Yes;
 }
 
 QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, const QString &text,

@@ -11,12 +11,14 @@ class QWidget;
 // Every modal message box and file chooser of the window goes through here, so tests can
 // answer them and read what was asked without a dialog blocking the event loop.
 struct DialogRequest {
-    enum Kind { Information, Warning, Question };
+    enum Kind { Information, Warning, Critical, Question, Choice };
     Kind kind = Information;
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // A Choice's own buttons: the accepting one, then the rejecting one.
+    QStringList choices;
 };
 
 // Answers a request instead of showing it. The default (none installed) shows a real box.
@@ -25,9 +27,15 @@ void setDialogResponder(DialogResponder responder);
 
 void showInformation(QWidget *parent, const QString &title, const QString &text);
 void showWarning(QWidget *parent, const QString &title, const QString &text);
+void showCritical(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
+// A box with an information icon and two buttons of its own: acceptText (the default) and
+// rejectText (also what Escape and closing the box choose). True when acceptText was clicked.
+// A responder answers it with Yes for acceptText, anything else for rejectText.
+bool askChoice(QWidget *parent, const QString &title, const QString &text, const QString &acceptText,
+               const QString &rejectText);
 
 // A file or folder chooser. start is where it opens (empty: the platform chooses).
 struct FileChooserRequest {

@@ -111,8 +111,11 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
         QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
 
     networkManager = new QNetworkAccessManager(this);
+    updateSettings = compiledUpdateSettings();
 
     QTimer::singleShot(0, this, &ksTool::restoreLastScheme);
+    // The quiet check of every start, once the window is up.
+    QTimer::singleShot(1200, this, [this] { checkForUpdates(false); });
 }
 
 // Fills the compiler path, or says that there is none; the box comes before the window itself.

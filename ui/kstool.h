@@ -8,13 +8,18 @@
 
 #include "pipeline/fileassoc.h"
 #include "platform/windowchrome.h"
+#include "update/archivecheck.h"
+#include "update/updatesettings.h"
 
 class QCloseEvent;
 class QShowEvent;
 class QPushButton;
 class QComboBox;
 class QLockFile;
+class QDialog;
+class QLabel;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QProgressBar;
 class QVBoxLayout;
 class HomePictureCache;
@@ -44,6 +49,10 @@ public:
     // What the window tells its chrome: where its caption area is, and how it maximises
     // (kstool_chrome.cpp).
     const WindowChromeHooks &chromeHooks() const;
+
+    // Where this window asks for updates; the build's own settings unless replaced (tests point
+    // the window at a local server). Takes effect from the next check.
+    void setUpdateSettings(const UpdateSettings &settings);
 
 public slots:
     // Maximises a normal window and restores a maximised one (kstool_chrome.cpp).
@@ -95,6 +104,17 @@ private slots:
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void onOpenOutput();
 
+    // The update check (kstool_update.cpp).
+    void checkForUpdates(bool manual = false);
+    void onUpdateCheckFinished();
+    // The download (kstool_update.cpp). expected is what the version reply says the archive
+    // must be; a direct call expects nothing beyond what the build itself demands.
+    void startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
+                          const ArchiveExpectation &expected = ArchiveExpectation());
+    void onUpdateDownloadProgress(qint64 received, qint64 total);
+    void onUpdateDownloadFinished();
+    void cancelUpdateDownload();
+
 private:
     // The window's own title bar in place of the system's (kstool_chrome.cpp).
     void setupTitleBar();
@@ -130,6 +150,18 @@ private:
     bool copyFinalInstaller(QString &error);
     void failBuild(const QString &message);
     void abandonBuild();
+
+    // The update's progress dialog (kstool_update.cpp).
+    void setUpdateProgress(const QString &text, int percent);
+    void closeUpdateDialog();
+    // Ends an update attempt that failed: the dialog goes, checks may run again.
+    void endUpdateAttempt();
+    // After a checked download: unpack, find the new build and hand over to the updater
+    // (kstool_handoff.cpp).
+    void installDownloadedUpdate();
+    bool extractUpdateZip(const QString &zipPath, const QString &destDir, QString &error);
+    QString findUpdateRoot(const QString &extractDir) const;
+    bool launchUpdater(const QString &newBuildRoot, QString &error);
 
     Ui::ksTool *ui = nullptr;
     // The chrome: null until setupTitleBar has run; the native frame work runs once, at the
@@ -177,4 +209,17 @@ private:
     HomePictureCache *homePictureCache = nullptr;
     QVBoxLayout *assocRowsLayout = nullptr;
     QNetworkAccessManager *networkManager = nullptr;
+
+    // The self-update (kstool_update.cpp, kstool_handoff.cpp).
+    UpdateSettings updateSettings;
+    bool updateBusy = false;
+    QNetworkReply *downloadReply = nullptr;
+    QDialog *updateDialog = nullptr;
+    QLabel *updateLabel = nullptr;
+    QProgressBar *updateProgressBar = nullptr;
+    QPushButton *updateCancelButton = nullptr;
+    QString updateZipPath;
+    QString updateTag;
+    // What the running download must turn out to be.
+    ArchiveExpectation updateExpected;
 };

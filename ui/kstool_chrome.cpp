@@ -77,6 +77,7 @@ void ksTool::setupTitleBar()
     maxButton = titleButton(QStringLiteral("WinMaxBtn"), QStringLiteral("□"), titleBar);
     auto *closeButton = titleButton(QStringLiteral("WinCloseBtn"), QStringLiteral("×"), titleBar);
 
+    connect(checkButton, &QPushButton::clicked, this, [this] { checkForUpdates(true); });
     connect(minButton, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(maxButton, &QPushButton::clicked, this, &ksTool::toggleMaximized);
     // close(), not quitting: the close handling saves the last scheme as for any close.
