@@ -242,7 +242,8 @@ void ApplyUpdateTest::filesAreCollectedBelowTheSource()
 
     QStringList files;
     collectUpdateFiles(source, QString(), files);
-    QCOMPARE(sorted(files), sorted({"Kestrum-64", "a/b/c/deep.dll", "a/top.txt", ".hidden", "a/.config/x", "中文/文件.txt"}));
+    QCOMPARE(sorted(files),
+             sorted({"Kestrum-64", "a/b/c/deep.dll", "a/top.txt", ".hidden", "a/.config/x", "中文/文件.txt"}));
 
     // A prefix lists that sub-tree, paths still relative to the source, after what is there.
     QStringList below{QStringLiteral("kept")};
@@ -630,7 +631,9 @@ void ApplyUpdateTest::cleanupThatHoldsTheInstallationStays()
     const QString source = path(QStringLiteral("new"));
     const QString target = path(QStringLiteral("parent/app"));
     writeRecordingProgram(source + QLatin1Char('/') + QString::fromLatin1(ownExeName), dir->path());
-    for (const QString &cleanup : {target, path(QStringLiteral("parent")), path(QStringLiteral("parent/../parent/app"))}) {
+    const QStringList holdingInstallation{target, path(QStringLiteral("parent")),
+                                          path(QStringLiteral("parent/../parent/app"))};
+    for (const QString &cleanup : holdingInstallation) {
         const UpdaterRun run = runUpdater({"--src", source, "--dst", target, "--cleanup", cleanup});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(QFileInfo::exists(target + QLatin1Char('/') + QString::fromLatin1(ownExeName)), qPrintable(cleanup));

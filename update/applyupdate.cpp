@@ -196,16 +196,14 @@ int runApplyUpdate(const QStringList &arguments)
     }
     if (newProgram.isEmpty()) {
         showCritical(&window, failedTitle,
-                     QStringLiteral("覆盖完成，但未找到主程序（Kestrum-32/64.exe）。\n目录：%1")
-                         .arg(options.target));
+                     QStringLiteral("覆盖完成，但未找到主程序（Kestrum-32/64.exe）。\n目录：%1").arg(options.target));
         return 3;
     }
 
     window.setDetail(QFileInfo(newProgram).fileName());
     refresh();
     if (!startHostProgramDetached(newProgram, {}, QDir::toNativeSeparators(options.target))) {
-        showCritical(&window, failedTitle,
-                     QStringLiteral("无法启动新版本：\n%1").arg(newProgram));
+        showCritical(&window, failedTitle, QStringLiteral("无法启动新版本：\n%1").arg(newProgram));
         return 4;
     }
 

@@ -61,7 +61,7 @@ void answerDialogs()
         recordDialog(request);
         if (request.kind == DialogRequest::Choice)
             return qEnvironmentVariable("KESTRUM_HARNESS_ACCEPT_OFFER") == QLatin1String("1") ? QMessageBox::Yes
-                                                                                               : QMessageBox::No;
+                                                                                              : QMessageBox::No;
         return QMessageBox::Ok;
     });
 }

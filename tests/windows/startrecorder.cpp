@@ -28,7 +28,8 @@ int main()
     const std::string text = utf8(workDir) + "\n" + utf8(program) + "\n";
     // Written under another name first: the test reads the record as soon as it exists.
     const std::wstring partial = std::wstring(record) + L".partial";
-    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     DWORD written = 0;

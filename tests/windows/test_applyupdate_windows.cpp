@@ -202,7 +202,8 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     const QString record = path(QStringLiteral("started.txt"));
     writeTestFile(download + QStringLiteral("/update.zip"), "zip");
     QVERIFY(QDir().mkpath(source));
-    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_startrecorder.exe")), source + QStringLiteral("/Kestrum-32.exe")));
+    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_startrecorder.exe")),
+                        source + QStringLiteral("/Kestrum-32.exe")));
     writeTestFile(source + QStringLiteral("/platforms/qwindows.dll"), "new plugin");
     writeTestFile(source + QStringLiteral("/hidden.dat"), "new hidden");
     setAttributes(source + QStringLiteral("/hidden.dat"), FILE_ATTRIBUTE_HIDDEN);
@@ -253,7 +254,8 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
         if (line.isEmpty())
             continue;
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        dialogs << Dialog{object.value(QStringLiteral("kind")).toString(), object.value(QStringLiteral("title")).toString(),
+        dialogs << Dialog{object.value(QStringLiteral("kind")).toString(),
+                          object.value(QStringLiteral("title")).toString(),
                           object.value(QStringLiteral("text")).toString()};
     }
     QCOMPARE(dialogs.size(), 1);
@@ -266,14 +268,16 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     QCOMPARE(readTestFile(target + QStringLiteral("/platforms/qwindows.dll")), QByteArray("new plugin"));
     QCOMPARE(readTestFile(target + QStringLiteral("/hidden.dat")), QByteArray("new hidden"));
     QVERIFY(attributesOf(target + QStringLiteral("/hidden.dat")) & FILE_ATTRIBUTE_HIDDEN);
-    QCOMPARE(filesBelow(target), (QStringList{"hidden.dat", "Kestrum-32.exe", "platforms/qwindows.dll", "Qt5Core.dll"}));
+    QCOMPARE(filesBelow(target),
+             (QStringList{"hidden.dat", "Kestrum-32.exe", "platforms/qwindows.dll", "Qt5Core.dll"}));
 
     // The new program was started in the installation directory.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
     const QStringList started = QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'));
     QVERIFY2(started.size() >= 2, readTestFile(record).constData());
     QCOMPARE(QDir(started.at(0)).canonicalPath(), QDir(target).canonicalPath());
-    QCOMPARE(QFileInfo(started.at(1)).canonicalFilePath(), QFileInfo(target + QStringLiteral("/Kestrum-32.exe")).canonicalFilePath());
+    QCOMPARE(QFileInfo(started.at(1)).canonicalFilePath(),
+             QFileInfo(target + QStringLiteral("/Kestrum-32.exe")).canonicalFilePath());
     QVERIFY(!QFileInfo::exists(download));
     QVERIFY(QFileInfo::exists(updater));
 }
