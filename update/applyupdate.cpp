@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -54,11 +55,30 @@ void refresh()
     QCoreApplication::processEvents();
 }
 
-// A file still held by the old program (or a virus scanner) is often free a moment later.
+bool sameContent(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!a.atEnd()) {
+        const QByteArray part = a.read(chunk);
+        if (part.isEmpty() || part != b.read(chunk))
+            return false;
+    }
+    return true;
+}
+
+// A file still held by the old program (or a virus scanner) is often free a moment later. One
+// that cannot be replaced but already holds the new content needs no replacing: on Windows the
+// updater itself holds the installation's Qt libraries, which an update seldom changes.
 bool replaceWithRetries(const QString &source, const QString &target)
 {
     for (int attempt = 0; attempt < copyAttempts; ++attempt) {
         if (replaceWithCopy(source, target))
+            return true;
+        if (attempt == 0 && sameContent(source, target))
             return true;
         QThread::msleep(retryPauseMs);
     }

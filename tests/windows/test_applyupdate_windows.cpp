@@ -211,6 +211,9 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     writeTestFile(target + QStringLiteral("/Kestrum-32.exe"), "old program");
     writeTestFile(target + QStringLiteral("/platforms/qwindows.dll"), "old plugin");
     writeTestFile(target + QStringLiteral("/Qt5Core.dll"), "old core");
+    // Held too, but the new build brings it unchanged: nothing to report.
+    writeTestFile(source + QStringLiteral("/Qt5Gui.dll"), "same gui");
+    writeTestFile(target + QStringLiteral("/Qt5Gui.dll"), "same gui");
 
     // The updater runs as the hand-over starts it: a copy of the program in a directory of its
     // own, finding Qt in the folder it updates (here the test's folder, which nothing replaces).
@@ -229,6 +232,8 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     // The old program still holds a file: it stays, and the update reports it.
     HeldFile held(target + QStringLiteral("/Qt5Core.dll"));
     QVERIFY(held.isHeld());
+    HeldFile heldUnchanged(target + QStringLiteral("/Qt5Gui.dll"));
+    QVERIFY(heldUnchanged.isHeld());
     QProcess oldProgram;
     const QString seen = path(QStringLiteral("seen-by-old-program"));
     // Long enough to outlast the updater's own start under wine, so a missing wait would show.
@@ -269,7 +274,7 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     QCOMPARE(readTestFile(target + QStringLiteral("/hidden.dat")), QByteArray("new hidden"));
     QVERIFY(attributesOf(target + QStringLiteral("/hidden.dat")) & FILE_ATTRIBUTE_HIDDEN);
     QCOMPARE(filesBelow(target),
-             (QStringList{"hidden.dat", "Kestrum-32.exe", "platforms/qwindows.dll", "Qt5Core.dll"}));
+             (QStringList{"hidden.dat", "Kestrum-32.exe", "platforms/qwindows.dll", "Qt5Core.dll", "Qt5Gui.dll"}));
 
     // The new program was started in the installation directory.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
