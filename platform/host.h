@@ -80,3 +80,16 @@ void startCompiler(QProcess &process, const QString &compiler, const QStringList
 // HKEY_CLASSES_ROOT\<ext>, for example "txtfile" for ".txt"), trimmed; empty when nobody owns
 // it, the value cannot be read, or the host keeps no such registry (everywhere but Windows).
 QString extensionOwner(const QString &dottedExt);
+
+// Waits until the process with this id has ended, at most timeoutMs milliseconds: a process
+// handle on Windows, elsewhere a pidfd where the kernel has them and otherwise polling the id (a
+// zombie counts as ended). An id of no running process, or one that cannot be opened for waiting,
+// is not waited for. True when the process is known to be gone, false when the time ran out.
+bool waitForProcessExit(qint64 pid, int timeoutMs);
+
+// Replaces target by a copy of source so that target is never missing or half written: the data
+// goes to a temporary file in target's directory, which then takes target's place in one step
+// (a rename over it). On failure target is as it was and no temporary file is left. The copy
+// keeps source's permissions (the executable bit) off Windows and its attributes on Windows. A
+// directory in target's place is not replaced (false).
+bool replaceWithCopy(const QString &source, const QString &target);

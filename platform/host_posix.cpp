@@ -7,12 +7,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDeadlineTimer>
 #include <QTextCodec>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -163,23 +168,14 @@ bool copyByReadWrite(int in, int out)
     }
 }
 
-} // namespace
-
-bool copyFileData(const QString &source, const QString &target)
+// Copies everything from in (at its start) to out (empty, at its start).
+bool copyDescriptorData(int in, int out)
 {
-    const FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0)
-        return false;
-    const FileDescriptor out(
-        ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.fd < 0)
-        return false;
-
 #ifdef __linux__
     // The kernel copies (or shares extents) without the data passing through this process; file
     // systems that cannot do that for this pair say so at once, and the plain copy takes over.
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
         if (copied == 0)
             return true;
         if (copied > 0)
@@ -191,10 +187,24 @@ bool copyFileData(const QString &source, const QString &target)
         break;
     }
     // Nothing was copied yet when the kernel refuses the pair on its first call; start over.
-    if (::lseek(in.fd, 0, SEEK_SET) != 0 || ::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
+    if (::lseek(in, 0, SEEK_SET) != 0 || ::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
         return false;
 #endif
-    return copyByReadWrite(in.fd, out.fd);
+    return copyByReadWrite(in, out);
+}
+
+} // namespace
+
+bool copyFileData(const QString &source, const QString &target)
+{
+    const FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        return false;
+    const FileDescriptor out(
+        ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.fd < 0)
+        return false;
+    return copyDescriptorData(in.fd, out.fd);
 }
 
 bool isFullLocalPath(const QString &path)
@@ -326,4 +336,90 @@ void startCompiler(QProcess &process, const QString &compiler, const QStringList
 QString extensionOwner(const QString &)
 {
     return QString();
+}
+
+namespace {
+
+// Whether a process id still names a process that has not ended. A zombie (ended, not yet
+// collected by its parent) has ended. A process of another user answers the probe with EPERM:
+// it is there.
+bool processIsRunning(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) S ...": the name may hold anything, including ") ", so the state follows the
+    // last parenthesis.
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return true;
+    const char state = line.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
+
+bool waitForProcessExit(qint64 pid, int timeoutMs)
+{
+    // Ids outside pid_t's positive range name no process; a negative one would make the probe
+    // below address a whole process group.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return true;
+    const pid_t id = pid_t(pid);
+    const QDeadlineTimer deadline(qMax(timeoutMs, 0));
+
+#ifdef SYS_pidfd_open
+    // A pidfd becomes readable when the process ends, and it names that process even if the id
+    // is reused meanwhile.
+    const FileDescriptor process(int(::syscall(SYS_pidfd_open, id, 0)));
+    if (process.fd < 0 && errno == ESRCH)
+        return true;
+    if (process.fd >= 0) {
+        for (;;) {
+            pollfd ready{process.fd, POLLIN, 0};
+            const int result = ::poll(&ready, 1, int(deadline.remainingTime()));
+            if (result > 0)
+                return true;
+            if (result == 0)
+                return false;
+            if (errno != EINTR)
+                break; // polling the id below still works
+        }
+    }
+#endif
+
+    while (processIsRunning(id)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(ulong(qBound<qint64>(1, deadline.remainingTime(), 50)));
+    }
+    return true;
+}
+
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    const FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat sourceInfo;
+    if (in.fd < 0 || ::fstat(in.fd, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+        return false;
+    const QByteArray targetPath = QFile::encodeName(target);
+    struct stat targetInfo;
+    if (::lstat(targetPath.constData(), &targetInfo) == 0 && S_ISDIR(targetInfo.st_mode))
+        return false;
+
+    // A hidden name of its own beside the target: the rename then stays on one file system, and
+    // a copy left by a crash does not pass for a file of the installation.
+    QByteArray temporary = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.kestrum-new-XXXXXX";
+    const FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.fd < 0)
+        return false;
+    // The data reaches the disk before the name points at it, so a crash leaves either file whole.
+    const bool replaced = copyDescriptorData(in.fd, out.fd) && ::fchmod(out.fd, sourceInfo.st_mode & 07777) == 0 &&
+                          ::fsync(out.fd) == 0 && ::rename(temporary.constData(), targetPath.constData()) == 0;
+    if (!replaced)
+        ::unlink(temporary.constData());
+    return replaced;
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "platform/win32/extensionowner.h"
+#include "platform/win32/processfiles.h"
 
 #include <windows.h>
 
@@ -100,4 +101,17 @@ void startCompiler(QProcess &process, const QString &compiler, const QStringList
 QString extensionOwner(const QString &dottedExt)
 {
     return QString::fromStdWString(registeredExtensionOwner(dottedExt.toStdWString()));
+}
+
+bool waitForProcessExit(qint64 pid, int timeoutMs)
+{
+    if (pid <= 0)
+        return true;
+    return waitForWin32ProcessExit(std::uint64_t(pid), DWORD(qMax(timeoutMs, 0)));
+}
+
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    return replaceWithWin32Copy(QDir::toNativeSeparators(source).toStdWString(),
+                                QDir::toNativeSeparators(target).toStdWString());
 }

@@ -22,3 +22,7 @@ QString argumentValue(const QStringList &arguments, const QString &name);
 // Appends the relative paths ("dir/file") of every file below sourceDir/prefix, hidden and system
 // files included, in the file system's order; directories are descended into, not listed.
 void collectUpdateFiles(const QString &sourceDir, const QString &prefix, QStringList &files);
+
+// The program names looked for in the installation after copying, first found is started: the
+// "--exe" name (programName), then the names the tool has had; each name once, first place kept.
+QStringList updateProgramCandidates(const QString &programName);
