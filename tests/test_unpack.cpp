@@ -24,7 +24,6 @@
 #include "update/zipdirectory.h"
 
 Q_DECLARE_METATYPE(ArchiveEntry)
-Q_DECLARE_METATYPE(ZipFixtureEntry)
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 
 // Zip archives made at test time by a small writer of our own (stored entries only), for tests
 // that must hand an exact name to the code under test, whatever a real zip tool would do with it,
@@ -13,6 +14,8 @@ struct ZipFixtureEntry {
     Kind kind = File;
     bool utf8Flag = true;
 };
+
+Q_DECLARE_METATYPE(ZipFixtureEntry)
 
 // Writes the archive; a failure fails the running test.
 void writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries);
