@@ -368,6 +368,13 @@ void HandoffTest::handsOverAndQuits()
     QVERIFY(window->updateBusy);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
 
+    // The application's event loop ends by itself shortly after; the window is never closed.
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+
     const QString installDir = QCoreApplication::applicationDirPath();
     QJsonObject seen;
     readRecord(record, seen);
@@ -383,12 +390,6 @@ void HandoffTest::handsOverAndQuits()
 
     // The unpacked build stays for the updater, which deletes the download directory itself.
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));
-
-    // The application's event loop ends by itself shortly after; the window is never closed.
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
-    QCOMPARE(loop.exec(), 0);
-    QVERIFY(dialog.isNull());
 }
 
 int main(int argc, char **argv)

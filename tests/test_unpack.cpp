@@ -126,6 +126,7 @@ private slots:
 
     void unpacksFilesAndFolders();
     void overwritesExistingFiles();
+    void fixtureArchivesUnpack();
     void chineseNames_data();
     void chineseNames();
     void linksInsideAreKept();
@@ -340,6 +341,23 @@ void UnpackTest::unpacksFilesAndFolders()
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum/platforms/qwindows.dll")), QByteArray(100000, 'q'));
     // The working directory the unpacking stepped into is given back.
     QCOMPARE(QDir::currentPath(), QDir(QDir::currentPath()).absolutePath());
+}
+
+void UnpackTest::fixtureArchivesUnpack()
+{
+    // The small writer the Windows tests use makes archives a real reader accepts, stored and
+    // deflated, flagged and not.
+    const QString zip = path(QStringLiteral("fixture.zip"));
+    const QByteArray big = QByteArray(150000, 'b') + "tail";
+    writeZipFixture(zip, {{"d/", "", ZipFixtureEntry::Directory, true},
+                          {"d/stored.txt", "stored", ZipFixtureEntry::File, true},
+                          {"d/deflated.bin", big, ZipFixtureEntry::File, false, true}});
+    const QString dest = path(QStringLiteral("extract"));
+    QVERIFY(QDir().mkpath(dest));
+    QString error;
+    QVERIFY2(extractUpdateArchive(zip, dest, error), qPrintable(error));
+    QCOMPARE(readTestFile(dest + QStringLiteral("/d/stored.txt")), QByteArray("stored"));
+    QCOMPARE(readTestFile(dest + QStringLiteral("/d/deflated.bin")), big);
 }
 
 void UnpackTest::overwritesExistingFiles()

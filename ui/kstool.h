@@ -224,4 +224,5 @@ private:
     ArchiveExpectation updateExpected;
     // The hand-over's tests set these members as a finished download leaves them.
     friend class HandoffTest;
+    friend class WindowsHandoffTest;
 };

@@ -37,6 +37,9 @@ void writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries)
     for (const ZipFixtureEntry &entry : entries) {
         const quint32 offset = quint32(archive.size());
         const quint32 crc = crc32Of(entry.data);
+        // qCompress writes a 4-byte size, a 2-byte zlib header, raw deflate and a 4-byte checksum.
+        const QByteArray packed = entry.deflated ? qCompress(entry.data).mid(6).chopped(4) : entry.data;
+        const quint16 method = entry.deflated ? 8 : 0;
         const quint16 flags = entry.utf8Flag ? 0x0800 : 0;
         // Links carry their type in the Unix mode, which only counts from a Unix host (3).
         const quint16 madeBy = entry.kind == ZipFixtureEntry::Symlink ? quint16(3 << 8 | 20) : quint16(20);
@@ -48,25 +51,25 @@ void writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries)
         put32(archive, 0x04034b50);
         put16(archive, 20);
         put16(archive, flags);
-        put16(archive, 0); // stored
+        put16(archive, method);
         put16(archive, 0);
         put16(archive, 0x21); // 1980-01-01
         put32(archive, crc);
-        put32(archive, quint32(entry.data.size()));
+        put32(archive, quint32(packed.size()));
         put32(archive, quint32(entry.data.size()));
         put16(archive, quint16(entry.name.size()));
         put16(archive, 0);
-        archive.append(entry.name).append(entry.data);
+        archive.append(entry.name).append(packed);
 
         put32(directory, 0x02014b50);
         put16(directory, madeBy);
         put16(directory, 20);
         put16(directory, flags);
-        put16(directory, 0);
+        put16(directory, method);
         put16(directory, 0);
         put16(directory, 0x21);
         put32(directory, crc);
-        put32(directory, quint32(entry.data.size()));
+        put32(directory, quint32(packed.size()));
         put32(directory, quint32(entry.data.size()));
         put16(directory, quint16(entry.name.size()));
         put16(directory, 0);

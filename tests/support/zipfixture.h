@@ -4,7 +4,7 @@
 #include <QList>
 #include <QMetaType>
 
-// Zip archives made at test time by a small writer of our own (stored entries only), for tests
+// Zip archives made at test time by a small writer of our own, for tests
 // that must hand an exact name to the code under test, whatever a real zip tool would do with it,
 // and for the Windows build, which has no libarchive.
 struct ZipFixtureEntry {
@@ -13,6 +13,7 @@ struct ZipFixtureEntry {
     QByteArray data; // a file's contents, or a link's text
     Kind kind = File;
     bool utf8Flag = true;
+    bool deflated = false; // compressed (deflate), else stored
 };
 
 Q_DECLARE_METATYPE(ZipFixtureEntry)
