@@ -29,6 +29,7 @@
 #include "support/zipfixture.h"
 #include "ui/kstool.h"
 #include "update/handoff.h"
+#include "update/unpackdirectory.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ private slots:
     void failures_data();
     void failures();
     void previousUnpackOfTheSameTagIsDeleted();
+    void unpackDirectoryNames_data();
+    void unpackDirectoryNames();
+    void tagCannotReachOutsideTheDownload();
     void hostileArchiveIsRefusedWhole();
     // Last: a successful hand-over quits the application's event loops for good.
     void handsOverAndQuits();
@@ -334,6 +338,40 @@ void HandoffTest::previousUnpackOfTheSameTagIsDeleted()
              QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
     QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt")), QByteArray("other tag"));
+}
+
+void HandoffTest::unpackDirectoryNames_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "v2" << "extract_v2";
+    QTest::newRow("Chinese and dots") << "2.0 正式版" << "extract_2.0 正式版";
+    QTest::newRow("climbing") << "../../victim" << "extract_.._.._victim";
+    QTest::newRow("back slashes and drive") << "..\\C:\\x" << "extract_.._C__x";
+    QTest::newRow("control character") << "a\nb" << "extract_a_b";
+    QTest::newRow("empty") << "" << "extract_";
+}
+
+void HandoffTest::unpackDirectoryNames()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+    QCOMPARE(unpackDirectory(QStringLiteral("/tmp/k/Kestrum_update"), tag), "/tmp/k/Kestrum_update/" + name);
+}
+
+void HandoffTest::tagCannotReachOutsideTheDownload()
+{
+    // The tag comes from the server; the folder it names is deleted before unpacking.
+    prepareDownload({});
+    // Taken as a path, "extract_/../../victim" would be the test's own "victim" folder (once a
+    // folder "extract_" exists, as an earlier update with an empty tag leaves it).
+    window->updateTag = QStringLiteral("/../../victim");
+    QVERIFY(QDir().mkpath(downloadDir() + QStringLiteral("/extract_")));
+    writeTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt")), "keep me");
+    window->installDownloadedUpdate();
+    QCOMPARE(readTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt"))), QByteArray("keep me"));
+    QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract__.._.._victim")).isDir());
+    QVERIFY(dialogs->has(QStringLiteral("更新失败")));
 }
 
 void HandoffTest::hostileArchiveIsRefusedWhole()

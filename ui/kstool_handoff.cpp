@@ -13,6 +13,7 @@
 #include "ui/dialogs.h"
 #include "update/handoff.h"
 #include "update/unpack.h"
+#include "update/unpackdirectory.h"
 #include "update/updateroot.h"
 
 void ksTool::installDownloadedUpdate()
@@ -26,7 +27,7 @@ void ksTool::installDownloadedUpdate()
     QCoreApplication::processEvents();
 
     const QString downloadDir = QFileInfo(updateZipPath).absolutePath();
-    const QString extractDir = QDir(downloadDir).filePath(QStringLiteral("extract_%1").arg(updateTag));
+    const QString extractDir = unpackDirectory(downloadDir, updateTag);
     QDir(extractDir).removeRecursively();
     QDir().mkpath(extractDir);
 
