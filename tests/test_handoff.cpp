@@ -152,9 +152,8 @@ void HandoffTest::commandLine()
         updaterArguments(root, QStringLiteral("/opt/Kestrum"), QStringLiteral("Kestrum-32.exe"), 4242,
                          QStringLiteral("/tmp/k/Kestrum_update"));
     QCOMPARE(arguments, (QStringList{"--apply-update", "--src", QDir::toNativeSeparators(root), "--dst",
-                                     QDir::toNativeSeparators("/opt/Kestrum"), "--exe", "Kestrum-32.exe",
-                                     "--wait-pid", "4242", "--cleanup",
-                                     QDir::toNativeSeparators("/tmp/k/Kestrum_update")}));
+                                     QDir::toNativeSeparators("/opt/Kestrum"), "--exe", "Kestrum-32.exe", "--wait-pid",
+                                     "4242", "--cleanup", QDir::toNativeSeparators("/tmp/k/Kestrum_update")}));
     QCOMPARE(arguments.size(), 11);
 }
 
@@ -179,7 +178,8 @@ void HandoffTest::environment()
     const QProcessEnvironment environment = updaterEnvironment(base, QStringLiteral("/opt/Kestrum 新"));
     QCOMPARE(environment.value(QStringLiteral("PATH")), expectedPath);
     QCOMPARE(environment.value(QStringLiteral("QT_PLUGIN_PATH")), QStringLiteral("/opt/Kestrum 新"));
-    QCOMPARE(environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")), QStringLiteral("/opt/Kestrum 新/platforms"));
+    QCOMPARE(environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")),
+             QStringLiteral("/opt/Kestrum 新/platforms"));
     QCOMPARE(environment.value(QStringLiteral("HOME")), QStringLiteral("/home/u"));
     QCOMPARE(environment.keys().size(), base.keys().size() + (pathSet ? 1 : 2));
 }
@@ -240,7 +240,8 @@ void HandoffTest::detachedStartCarriesEverything()
     QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))), arguments);
     QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), workDir);
     QCOMPARE(seen.value(QStringLiteral("PATH")).toString(), environment.value(QStringLiteral("PATH")));
-    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(), workDir + QStringLiteral("/platforms"));
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             workDir + QStringLiteral("/platforms"));
     QCOMPARE(seen.value(QStringLiteral("KESTRUM_TEST_MARK")).toString(), QStringLiteral("标记"));
 }
 
@@ -249,7 +250,9 @@ void HandoffTest::startThatFails()
     const QString notAProgram = tempRoot->filePath(QStringLiteral("plain.txt"));
     writeTestFile(notAProgram, "text");
     QVERIFY(!startUpdater({notAProgram, {}, tempRoot->path(), QProcessEnvironment::systemEnvironment()}));
-    QVERIFY(!startUpdater({tempRoot->filePath(QStringLiteral("missing")), {}, tempRoot->path(),
+    QVERIFY(!startUpdater({tempRoot->filePath(QStringLiteral("missing")),
+                           {},
+                           tempRoot->path(),
                            QProcessEnvironment::systemEnvironment()}));
 }
 
@@ -283,8 +286,8 @@ void HandoffTest::failures_data()
                                << QStringLiteral("解压更新包失败。\n\n*");
     QTest::newRow("empty archive") << QList<ZipFixtureEntry>{} << false << QByteArray() << false
                                    << QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。");
-    QTest::newRow("updater cannot be copied") << build << false << QByteArray() << true
-                                              << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1");
+    QTest::newRow("updater cannot be copied")
+        << build << false << QByteArray() << true << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1");
 }
 
 void HandoffTest::failures()
@@ -336,7 +339,8 @@ void HandoffTest::previousUnpackOfTheSameTagIsDeleted()
     // Had the old unpack survived, its program would have been found and handed over.
     QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
              QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
-    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt")), QByteArray("other tag"));
 }
 
@@ -344,12 +348,18 @@ void HandoffTest::unpackDirectoryNames_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "v2" << "extract_v2";
-    QTest::newRow("Chinese and dots") << "2.0 正式版" << "extract_2.0 正式版";
-    QTest::newRow("climbing") << "../../victim" << "extract_.._.._victim";
-    QTest::newRow("back slashes and drive") << "..\\C:\\x" << "extract_.._C__x";
-    QTest::newRow("control character") << "a\nb" << "extract_a_b";
-    QTest::newRow("empty") << "" << "extract_";
+    QTest::newRow("plain") << "v2"
+                           << "extract_v2";
+    QTest::newRow("Chinese and dots") << "2.0 正式版"
+                                      << "extract_2.0 正式版";
+    QTest::newRow("climbing") << "../../victim"
+                              << "extract_.._.._victim";
+    QTest::newRow("back slashes and drive") << "..\\C:\\x"
+                                            << "extract_.._C__x";
+    QTest::newRow("control character") << "a\nb"
+                                       << "extract_a_b";
+    QTest::newRow("empty") << ""
+                           << "extract_";
 }
 
 void HandoffTest::unpackDirectoryNames()
@@ -379,9 +389,12 @@ void HandoffTest::hostileArchiveIsRefusedWhole()
     prepareDownload({{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true},
                      {"Kestrum/../../evil.txt", "x", ZipFixtureEntry::File, true}});
     window->installDownloadedUpdate();
-    QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
-             QStringLiteral("解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（Kestrum/../../evil.txt），已拒绝整个更新包。"));
-    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(
+        dialogs->last(QStringLiteral("更新失败")).text,
+        QStringLiteral(
+            "解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（Kestrum/../../evil.txt），已拒绝整个更新包。"));
+    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(updaterExecutablePath()));
     QVERIFY(!window->updateBusy);
@@ -420,10 +433,12 @@ void HandoffTest::handsOverAndQuits()
              updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
                               QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
     QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
-    QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(installDir) +
-                                                                      QDir::listSeparator()));
+    QVERIFY(seen.value(QStringLiteral("PATH"))
+                .toString()
+                .startsWith(QDir::toNativeSeparators(installDir) + QDir::listSeparator()));
     QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), installDir);
-    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(), installDir + QStringLiteral("/platforms"));
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             installDir + QStringLiteral("/platforms"));
     qunsetenv(recordVariable);
 
     // The unpacked build stays for the updater, which deletes the download directory itself.

@@ -204,7 +204,8 @@ void UnpackTest::entrySets_data()
                                                            entry("app/Kestrum-32.exe"), entry("app/platforms/q.dll")}
                                     << "";
     QTest::newRow("second entry climbs") << QList<ArchiveEntry>{entry("ok.txt"), entry("a/../../x")} << "a/../../x";
-    QTest::newRow("link to sibling folder") << QList<ArchiveEntry>{entry("lib/v1/a.so"), entry("lib/cur", L, "v1")} << "";
+    QTest::newRow("link to sibling folder")
+        << QList<ArchiveEntry>{entry("lib/v1/a.so"), entry("lib/cur", L, "v1")} << "";
     QTest::newRow("link up but inside") << QList<ArchiveEntry>{entry("a/b/l", L, "../c")} << "";
     QTest::newRow("link to parent of top") << QList<ArchiveEntry>{entry("l", L, "../..")} << "l";
     QTest::newRow("link climbing from folder") << QList<ArchiveEntry>{entry("a/l", L, "../../x")} << "a/l";
@@ -242,13 +243,15 @@ void UnpackTest::entryNamesDecode_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("alternate");
     const QByteArray gbk = QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("绿色版/程序.exe"));
-    QTest::newRow("ASCII") << QByteArray("a/b.exe") << false << "a/b.exe" << "a/b.exe";
+    QTest::newRow("ASCII") << QByteArray("a/b.exe") << false << "a/b.exe"
+                           << "a/b.exe";
     QTest::newRow("UTF-8 flagged") << QStringLiteral("绿色版/程序.exe").toUtf8() << true << "绿色版/程序.exe"
                                    << "绿色版/程序.exe";
-    QTest::newRow("UTF-8 without the flag") << QStringLiteral("绿色版/程序.exe").toUtf8() << false << "绿色版/程序.exe"
-                                            << QTextCodec::codecForName("GB18030")->toUnicode(
-                                                   QStringLiteral("绿色版/程序.exe").toUtf8());
-    QTest::newRow("GBK") << gbk << false << "绿色版/程序.exe" << "绿色版/程序.exe";
+    QTest::newRow("UTF-8 without the flag")
+        << QStringLiteral("绿色版/程序.exe").toUtf8() << false << "绿色版/程序.exe"
+        << QTextCodec::codecForName("GB18030")->toUnicode(QStringLiteral("绿色版/程序.exe").toUtf8());
+    QTest::newRow("GBK") << gbk << false << "绿色版/程序.exe"
+                         << "绿色版/程序.exe";
 }
 
 void UnpackTest::entryNamesDecode()
@@ -264,7 +267,8 @@ void UnpackTest::entryNamesDecode()
 void UnpackTest::zipDirectoryIsRead()
 {
     const QString zip = path(QStringLiteral("a.zip"));
-    writeZip(zip, {{QStringLiteral("app/"), {}, ZipItem::Directory}, file(QStringLiteral("app/程序.exe"), "MZ"),
+    writeZip(zip, {{QStringLiteral("app/"), {}, ZipItem::Directory},
+                   file(QStringLiteral("app/程序.exe"), "MZ"),
                    link(QStringLiteral("app/cur"), "程序.exe")});
     QList<ZipDirectoryEntry> entries;
     QString error;
@@ -286,7 +290,8 @@ void UnpackTest::zipDirectoryIsRead()
     QCOMPARE(judged.at(2).kind, ArchiveEntry::Symlink);
     QVERIFY(judged.at(2).linkTargetKnown);
     QCOMPARE(judged.at(2).linkTarget, QStringLiteral("程序.exe"));
-    QCOMPARE(judged.at(3).linkTarget, QTextCodec::codecForName("GB18030")->toUnicode(QStringLiteral("程序.exe").toUtf8()));
+    QCOMPARE(judged.at(3).linkTarget,
+             QTextCodec::codecForName("GB18030")->toUnicode(QStringLiteral("程序.exe").toUtf8()));
 }
 
 void UnpackTest::zipDirectoryJudgesEveryReading()
@@ -328,7 +333,8 @@ void UnpackTest::notAZip()
 void UnpackTest::unpacksFilesAndFolders()
 {
     const QString zip = path(QStringLiteral("build.zip"));
-    writeZip(zip, {{QStringLiteral("Kestrum/"), {}, ZipItem::Directory}, file(QStringLiteral("Kestrum/Kestrum-32.exe"), "MZ new"),
+    writeZip(zip, {{QStringLiteral("Kestrum/"), {}, ZipItem::Directory},
+                   file(QStringLiteral("Kestrum/Kestrum-32.exe"), "MZ new"),
                    file(QStringLiteral("Kestrum/platforms/qwindows.dll"), QByteArray(100000, 'q')),
                    {QStringLiteral("Kestrum/empty/"), {}, ZipItem::Directory}});
     const QString dest = path(QStringLiteral("extract_v2"));
@@ -434,8 +440,10 @@ void UnpackTest::hostileArchiveWritesNothing_data()
     QTest::newRow("..\\x") << hostile("..\\x", "x", F) << "../x";
     QTest::newRow("symlink to ../..") << hostile("up", "../..", L) << "up";
     QTest::newRow("symlink to /etc") << hostile("etc", "/etc", L) << "etc";
-    QTest::newRow("file through a link")
-        << QList<ZipFixtureEntry>{{"ok/first.txt", "1", F, true}, {"l", "ok", L, true}, {"l/x", "x", F, true}} << "l/x";
+    QTest::newRow("file through a link") << QList<ZipFixtureEntry>{{"ok/first.txt", "1", F, true},
+                                                                   {"l", "ok", L, true},
+                                                                   {"l/x", "x", F, true}}
+                                         << "l/x";
 }
 
 void UnpackTest::hostileArchiveWritesNothing()
@@ -476,7 +484,8 @@ void UnpackTest::brokenArchive()
     QCOMPARE(treeOf(dest), QStringList());
 
     QVERIFY(!extractUpdateArchive(path(QStringLiteral("missing.zip")), dest, error));
-    QCOMPARE(error, QStringLiteral("找不到更新包：%1").arg(QDir::toNativeSeparators(path(QStringLiteral("missing.zip")))));
+    QCOMPARE(error,
+             QStringLiteral("找不到更新包：%1").arg(QDir::toNativeSeparators(path(QStringLiteral("missing.zip")))));
 }
 
 void UnpackTest::updateRoot_data()
@@ -537,8 +546,8 @@ void UnpackTest::updateRootFirstMatchWins()
 
 void UnpackTest::searchedNames()
 {
-    QCOMPARE(updateExecutableNames(), (QStringList{QLatin1String(ownExeName), "Kestrum-32.exe", "Kestrum-64.exe",
-                                                   "Kestrum.exe"}));
+    QCOMPARE(updateExecutableNames(),
+             (QStringList{QLatin1String(ownExeName), "Kestrum-32.exe", "Kestrum-64.exe", "Kestrum.exe"}));
 }
 
 void UnpackTest::powerShellCommandLine_data()
@@ -546,10 +555,12 @@ void UnpackTest::powerShellCommandLine_data()
     QTest::addColumn<QString>("zip");
     QTest::addColumn<QString>("dest");
     QTest::addColumn<QString>("script");
-    QTest::newRow("plain") << "C:/Temp/Kestrum_update/Kestrum-32.zip" << "C:/Temp/Kestrum_update/extract_v2"
+    QTest::newRow("plain") << "C:/Temp/Kestrum_update/Kestrum-32.zip"
+                           << "C:/Temp/Kestrum_update/extract_v2"
                            << "Expand-Archive -LiteralPath 'C:\\Temp\\Kestrum_update\\Kestrum-32.zip' "
                               "-DestinationPath 'C:\\Temp\\Kestrum_update\\extract_v2' -Force";
-    QTest::newRow("single quotes doubled") << "C:/Users/O'Brien/a.zip" << "C:/x/it's/extract_v2"
+    QTest::newRow("single quotes doubled") << "C:/Users/O'Brien/a.zip"
+                                           << "C:/x/it's/extract_v2"
                                            << "Expand-Archive -LiteralPath 'C:\\Users\\O''Brien\\a.zip' "
                                               "-DestinationPath 'C:\\x\\it''s\\extract_v2' -Force";
 }
@@ -578,8 +589,8 @@ void UnpackTest::powerShellOutcome_data()
                                        << "Expand-Archive : bad\n";
     QTest::newRow("error output in the local code page")
         << QByteArray("printf '" + gbk + "' >&2; exit 1\n") << false << "找不到路径";
-    QTest::newRow("normal output when no error output") << QByteArray("echo only out; exit 3\n") << false
-                                                        << "only out\n";
+    QTest::newRow("normal output when no error output")
+        << QByteArray("echo only out; exit 3\n") << false << "only out\n";
     QTest::newRow("exit code when silent") << QByteArray("exit 7\n") << false << "解压失败（退出码 7）";
     // A crash has no exit code of its own; what the process object reports is shown (the signal).
     QTest::newRow("crash") << QByteArray("kill -9 $$\n") << false << "解压失败（退出码 9）";

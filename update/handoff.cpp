@@ -18,8 +18,8 @@ QString updaterExecutablePath()
     return updaterDirectory() + QStringLiteral("/Kestrum_updater.exe");
 }
 
-QStringList updaterArguments(const QString &newBuildRoot, const QString &installDir, const QString &exeName,
-                             qint64 pid, const QString &cleanupDir)
+QStringList updaterArguments(const QString &newBuildRoot, const QString &installDir, const QString &exeName, qint64 pid,
+                             const QString &cleanupDir)
 {
     return {QStringLiteral("--apply-update"),
             QStringLiteral("--src"),
@@ -38,10 +38,10 @@ QProcessEnvironment updaterEnvironment(const QProcessEnvironment &base, const QS
 {
     QProcessEnvironment environment = base;
     const QString native = QDir::toNativeSeparators(installDir);
-    environment.insert(QStringLiteral("PATH"),
-                       native + QDir::listSeparator() + base.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), native + QDir::listSeparator() + base.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), installDir);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), QDir(installDir).filePath(QStringLiteral("platforms")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"),
+                       QDir(installDir).filePath(QStringLiteral("platforms")));
     return environment;
 }
 

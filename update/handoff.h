@@ -15,8 +15,8 @@ QString updaterExecutablePath();
 
 // The eleven arguments: "--apply-update", "--src" newBuildRoot, "--dst" installDir, "--exe"
 // exeName, "--wait-pid" pid, "--cleanup" cleanupDir, paths with the host's native separators.
-QStringList updaterArguments(const QString &newBuildRoot, const QString &installDir, const QString &exeName,
-                             qint64 pid, const QString &cleanupDir);
+QStringList updaterArguments(const QString &newBuildRoot, const QString &installDir, const QString &exeName, qint64 pid,
+                             const QString &cleanupDir);
 
 // base with PATH led by installDir (native separators, then the host's path-list separator, then
 // the old PATH, empty when it was unset), QT_PLUGIN_PATH = installDir and

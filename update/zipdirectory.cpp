@@ -13,9 +13,18 @@ const quint32 zip64EndSignature = 0x06064b50;
 const quint32 directoryHeaderSignature = 0x02014b50;
 const quint32 localHeaderSignature = 0x04034b50;
 
-quint16 u16(const char *p) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p)); }
-quint32 u32(const char *p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p)); }
-quint64 u64(const char *p) { return qFromLittleEndian<quint64>(reinterpret_cast<const uchar *>(p)); }
+quint16 u16(const char *p)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p));
+}
+quint32 u32(const char *p)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p));
+}
+quint64 u64(const char *p)
+{
+    return qFromLittleEndian<quint64>(reinterpret_cast<const uchar *>(p));
+}
 
 QString notAZip()
 {
@@ -56,7 +65,8 @@ bool locateDirectory(QFile &file, quint64 &offset, quint64 &count, QString &erro
         return false;
     }
     const QByteArray locator = file.read(20);
-    if (locator.size() != 20 || u32(locator.constData()) != zip64LocatorSignature || !file.seek(qint64(u64(locator.constData() + 8)))) {
+    if (locator.size() != 20 || u32(locator.constData()) != zip64LocatorSignature ||
+        !file.seek(qint64(u64(locator.constData() + 8)))) {
         error = notAZip();
         return false;
     }
@@ -71,7 +81,8 @@ bool locateDirectory(QFile &file, quint64 &offset, quint64 &count, QString &erro
 }
 
 // Applies the extra fields that matter here: ZIP64 sizes and offset, and the Unicode Path.
-void readExtraFields(const QByteArray &extra, ZipDirectoryEntry &entry, bool sizeMax, bool compressedMax, bool offsetMax)
+void readExtraFields(const QByteArray &extra, ZipDirectoryEntry &entry, bool sizeMax, bool compressedMax,
+                     bool offsetMax)
 {
     int at = 0;
     while (at + 4 <= extra.size()) {
@@ -141,7 +152,8 @@ bool readZipDirectory(const QString &path, QList<ZipDirectoryEntry> &entries, QS
         entry.localHeaderOffset = u32(h + 42);
         entry.rawName = file.read(nameLength);
         const QByteArray extra = file.read(extraLength);
-        if (entry.rawName.size() != nameLength || extra.size() != extraLength || !file.seek(file.pos() + commentLength)) {
+        if (entry.rawName.size() != nameLength || extra.size() != extraLength ||
+            !file.seek(file.pos() + commentLength)) {
             error = notAZip();
             return false;
         }
@@ -166,7 +178,8 @@ bool readStoredLinkText(QFile &file, const ZipDirectoryEntry &entry, QByteArray 
     const QByteArray local = file.read(30);
     if (local.size() != 30 || u32(local.constData()) != localHeaderSignature)
         return false;
-    const qint64 dataAt = qint64(entry.localHeaderOffset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
+    const qint64 dataAt =
+        qint64(entry.localHeaderOffset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
     if (!file.seek(dataAt))
         return false;
     text = file.read(qint64(entry.compressedSize));
@@ -188,8 +201,9 @@ QList<ArchiveEntry> zipEntriesToJudge(const QString &path, const QList<ZipDirect
         names.removeDuplicates();
 
         ArchiveEntry judgedEntry;
-        judgedEntry.kind = entry.symlink ? ArchiveEntry::Symlink
-                                         : entry.directory ? ArchiveEntry::Directory : ArchiveEntry::File;
+        judgedEntry.kind = entry.symlink     ? ArchiveEntry::Symlink
+                           : entry.directory ? ArchiveEntry::Directory
+                                             : ArchiveEntry::File;
         QStringList targets;
         if (entry.symlink) {
             QByteArray text;

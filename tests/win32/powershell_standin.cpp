@@ -98,8 +98,8 @@ bool parseScript(const std::wstring &script, std::wstring &zip, std::wstring &de
 {
     size_t at = 0;
     return expect(script, at, L"Expand-Archive -LiteralPath ") && readQuoted(script, at, zip) &&
-           expect(script, at, L" -DestinationPath ") && readQuoted(script, at, dest) && expect(script, at, L" -Force") &&
-           at == script.size();
+           expect(script, at, L" -DestinationPath ") && readQuoted(script, at, dest) &&
+           expect(script, at, L" -Force") && at == script.size();
 }
 
 bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &bytes)
@@ -115,8 +115,14 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &bytes)
     return true;
 }
 
-uint32_t u16(const std::vector<unsigned char> &b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
-uint32_t u32(const std::vector<unsigned char> &b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
+uint32_t u16(const std::vector<unsigned char> &b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
+uint32_t u32(const std::vector<unsigned char> &b, size_t at)
+{
+    return u16(b, at) | u16(b, at + 2) << 16;
+}
 
 void makeFolders(const std::wstring &path)
 {
@@ -146,8 +152,9 @@ int expand(const std::wstring &zipPath, const std::wstring &destDir)
     if (!readWholeFile(zipPath, zip))
         return fail(L"Expand-Archive : The path '" + zipPath +
                     L"' either does not exist or is not a valid file system path.");
-    const std::wstring notAZip = L"Expand-Archive : The archive file '" + zipPath +
-                                 L"' is not a supported archive file format. .zip is the only supported archive file format.";
+    const std::wstring notAZip =
+        L"Expand-Archive : The archive file '" + zipPath +
+        L"' is not a supported archive file format. .zip is the only supported archive file format.";
     size_t end = std::wstring::npos;
     for (size_t at = zip.size() >= 22 ? zip.size() - 22 + 1 : 0; at-- > 0;) {
         if (u32(zip, at) == 0x06054b50) {
@@ -173,8 +180,9 @@ int expand(const std::wstring &zipPath, const std::wstring &destDir)
         const size_t local = u32(zip, at + 42);
         if (at + 46 + nameLength > zip.size())
             return fail(notAZip);
-        std::wstring name = fromCodePage(std::string(zip.begin() + long(at + 46), zip.begin() + long(at + 46 + nameLength)),
-                                         utf8 ? CP_UTF8 : CP_ACP);
+        std::wstring name =
+            fromCodePage(std::string(zip.begin() + long(at + 46), zip.begin() + long(at + 46 + nameLength)),
+                         utf8 ? CP_UTF8 : CP_ACP);
         at += 46 + nameLength + skip;
         for (wchar_t &c : name)
             if (c == L'/')
@@ -182,7 +190,8 @@ int expand(const std::wstring &zipPath, const std::wstring &destDir)
         // PowerShell refuses entries that would leave the destination; so does this stand-in.
         if (name.empty() || name[0] == L'\\' || name.find(L':') != std::wstring::npos ||
             (L"\\" + name + L"\\").find(L"\\..\\") != std::wstring::npos)
-            return fail(L"Expand-Archive : The archive entry '" + name + L"' would be extracted outside the destination.");
+            return fail(L"Expand-Archive : The archive entry '" + name +
+                        L"' would be extracted outside the destination.");
         const std::wstring target = destDir + L"\\" + name;
         if (name.back() == L'\\') {
             makeFolders(target.substr(0, target.size() - 1));

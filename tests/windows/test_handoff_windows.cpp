@@ -176,13 +176,15 @@ void WindowsHandoffTest::unpacksThroughPowerShell()
     QVERIFY(QDir().mkpath(dest));
     QString error;
     VERIFY_TEXT(extractUpdateArchive(zip, dest, error), error);
-    QCOMPARE(treeOf(dest), (QStringList{"Kestrum", "Kestrum/Kestrum-32.exe", "Kestrum/Qt5Core.dll", "Kestrum/说明.txt"}));
+    QCOMPARE(treeOf(dest),
+             (QStringList{"Kestrum", "Kestrum/Kestrum-32.exe", "Kestrum/Qt5Core.dll", "Kestrum/说明.txt"}));
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum/Kestrum-32.exe")), QByteArray("MZ new"));
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum/Qt5Core.dll")), QByteArray(200000, 'q') + "end");
     // PowerShell ran once, with the script line exactly as built.
     QCOMPARE(powerShellRuns(), QStringList{expandArchiveArguments(zip, dest).last()});
     QVERIFY(powerShellRuns().first().startsWith(QStringLiteral("Expand-Archive -LiteralPath '") +
-                                                QDir::toNativeSeparators(zip) + QStringLiteral("' -DestinationPath '")));
+                                                QDir::toNativeSeparators(zip) +
+                                                QStringLiteral("' -DestinationPath '")));
 }
 
 void WindowsHandoffTest::pathsWithSingleQuotes()
@@ -244,7 +246,8 @@ void WindowsHandoffTest::failingPowerShellReportsItsError()
 void WindowsHandoffTest::powerShellThatCannotStart()
 {
     QString error;
-    QVERIFY(!runExpandArchive(QStringLiteral("kestrum-no-such-powershell"), expandArchiveArguments("a.zip", "d"), error));
+    QVERIFY(
+        !runExpandArchive(QStringLiteral("kestrum-no-such-powershell"), expandArchiveArguments("a.zip", "d"), error));
     VERIFY_TEXT(error == QStringLiteral("无法启动 PowerShell 解压。"), error);
 }
 
@@ -282,7 +285,8 @@ void WindowsHandoffTest::hostileArchiveNeverReachesPowerShell()
 
     QString error;
     QVERIFY(!extractUpdateArchive(zip, dest, error));
-    const QString expected = QStringLiteral("更新包里有文件会被解压到更新目录之外（%1），已拒绝整个更新包。").arg(offending);
+    const QString expected =
+        QStringLiteral("更新包里有文件会被解压到更新目录之外（%1），已拒绝整个更新包。").arg(offending);
     VERIFY_TEXT(error == expected, error);
     QCOMPARE(treeOf(dest), QStringList());
     QCOMPARE(treeOf(dir->path()), before);
@@ -304,13 +308,12 @@ void WindowsHandoffTest::rootOfTheNewBuild()
 
 void WindowsHandoffTest::updaterCommandLineAndEnvironment()
 {
-    const QStringList arguments = updaterArguments(QStringLiteral("C:/Temp/Kestrum_update/extract_v2/Kestrum"),
-                                                   QStringLiteral("C:/Program Files/Kestrum"),
-                                                   QStringLiteral("Kestrum-32.exe"), 77,
-                                                   QStringLiteral("C:/Temp/Kestrum_update"));
-    QCOMPARE(arguments, (QStringList{"--apply-update", "--src", "C:\\Temp\\Kestrum_update\\extract_v2\\Kestrum", "--dst",
-                                     "C:\\Program Files\\Kestrum", "--exe", "Kestrum-32.exe", "--wait-pid", "77",
-                                     "--cleanup", "C:\\Temp\\Kestrum_update"}));
+    const QStringList arguments = updaterArguments(
+        QStringLiteral("C:/Temp/Kestrum_update/extract_v2/Kestrum"), QStringLiteral("C:/Program Files/Kestrum"),
+        QStringLiteral("Kestrum-32.exe"), 77, QStringLiteral("C:/Temp/Kestrum_update"));
+    QCOMPARE(arguments, (QStringList{"--apply-update", "--src", "C:\\Temp\\Kestrum_update\\extract_v2\\Kestrum",
+                                     "--dst", "C:\\Program Files\\Kestrum", "--exe", "Kestrum-32.exe", "--wait-pid",
+                                     "77", "--cleanup", "C:\\Temp\\Kestrum_update"}));
     QProcessEnvironment base;
     base.insert(QStringLiteral("PATH"), QStringLiteral("C:\\windows\\system32;C:\\windows"));
     const QProcessEnvironment environment = updaterEnvironment(base, QStringLiteral("C:/Program Files/Kestrum"));
@@ -344,8 +347,8 @@ void WindowsHandoffTest::detachedUpdaterStart()
     QCOMPARE(seen.value(QStringLiteral("PATH")).toString(), environment.value(QStringLiteral("PATH")));
     QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(installDir) + ';'));
 
-    QVERIFY(!startUpdater({path(QStringLiteral("missing.exe")), arguments, QDir::toNativeSeparators(installDir),
-                           environment}));
+    QVERIFY(!startUpdater(
+        {path(QStringLiteral("missing.exe")), arguments, QDir::toNativeSeparators(installDir), environment}));
 }
 
 void WindowsHandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
@@ -370,8 +373,10 @@ void WindowsHandoffTest::refusedArchiveThroughTheWindow()
                      {"..\\..\\evil.txt", "x", ZipFixtureEntry::File, false}});
     window->installDownloadedUpdate();
     const QString text = dialogs->last(QStringLiteral("更新失败")).text;
-    VERIFY_TEXT(text == QStringLiteral("解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（..\\..\\evil.txt），已拒绝整个更新包。"),
-                text);
+    VERIFY_TEXT(
+        text == QStringLiteral(
+                    "解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（..\\..\\evil.txt），已拒绝整个更新包。"),
+        text);
     QVERIFY(!window->updateBusy);
     QCOMPARE(window->updateDialog, nullptr);
     QCOMPARE(powerShellRuns(), QStringList());
@@ -413,7 +418,8 @@ void WindowsHandoffTest::windowHandsOverAndQuits()
                           QString::number(QCoreApplication::applicationPid()), "--cleanup",
                           QDir::toNativeSeparators(downloadDir)}));
     QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(installDir) + ';'));
-    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(), installDir + QStringLiteral("/platforms"));
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             installDir + QStringLiteral("/platforms"));
     qunsetenv(recordVariable);
 }
 
