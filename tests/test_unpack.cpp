@@ -339,6 +339,7 @@ void UnpackTest::unpacksFilesAndFolders()
                    {QStringLiteral("Kestrum/empty/"), {}, ZipItem::Directory}});
     const QString dest = path(QStringLiteral("extract_v2"));
     QVERIFY(QDir().mkpath(dest));
+    const QString workingDirectory = QDir::currentPath();
     QString error;
     QVERIFY2(extractUpdateArchive(zip, dest, error), qPrintable(error));
     QCOMPARE(treeOf(dest), (QStringList{"Kestrum", "Kestrum/Kestrum-32.exe", "Kestrum/empty", "Kestrum/platforms",
@@ -346,7 +347,7 @@ void UnpackTest::unpacksFilesAndFolders()
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum/Kestrum-32.exe")), QByteArray("MZ new"));
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum/platforms/qwindows.dll")), QByteArray(100000, 'q'));
     // The working directory the unpacking stepped into is given back.
-    QCOMPARE(QDir::currentPath(), QDir(QDir::currentPath()).absolutePath());
+    QCOMPARE(QDir::currentPath(), workingDirectory);
 }
 
 void UnpackTest::fixtureArchivesUnpack()

@@ -2,16 +2,20 @@
 // judged here (Expand-Archive writes as it reads, so it must never see a hostile archive).
 #include "update/unpack.h"
 
+#include <QFileInfo>
+
 #include "update/archiveentries.h"
 #include "update/powershellexpand.h"
 #include "update/zipdirectory.h"
 
 bool extractUpdateArchive(const QString &zipPath, const QString &destDir, QString &error)
 {
-    // An archive this reader cannot read is left to PowerShell, whose own message then explains.
-    QList<ZipDirectoryEntry> directory;
-    QString readError;
-    if (readZipDirectory(zipPath, directory, readError)) {
+    // A missing archive is PowerShell's to report, as for every other unpacking. One that exists
+    // but cannot be judged is refused: PowerShell might read more into it than this reader does.
+    if (QFileInfo::exists(zipPath)) {
+        QList<ZipDirectoryEntry> directory;
+        if (!readZipDirectory(zipPath, directory, error))
+            return false;
         QString offending;
         if (!entriesStayInside(zipEntriesToJudge(zipPath, directory), offending)) {
             error = entryOutsideMessage(offending);

@@ -95,8 +95,8 @@ private slots:
     void unpacksThroughPowerShell();
     void pathsWithSingleQuotes();
     void overwritesExistingFiles();
-    void failingPowerShellReportsItsError_data();
     void failingPowerShellReportsItsError();
+    void unreadableArchiveNeverReachesPowerShell();
     void powerShellThatCannotStart();
     void hostileArchiveNeverReachesPowerShell_data();
     void hostileArchiveNeverReachesPowerShell();
@@ -212,35 +212,34 @@ void WindowsHandoffTest::overwritesExistingFiles()
     QCOMPARE(readTestFile(dest + QStringLiteral("/a/old.txt")), QByteArray("new"));
 }
 
-void WindowsHandoffTest::failingPowerShellReportsItsError_data()
-{
-    QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<QString>("message");
-    // Written to standard error by the stand-in, as PowerShell words it.
-    QTest::newRow("missing archive") << QByteArray()
-                                     << "Expand-Archive : The path '%1' either does not exist or is not a valid file "
-                                        "system path.\r\n";
-    QTest::newRow("not a zip") << QByteArray(300, 'x')
-                               << "Expand-Archive : The archive file '%1' is not a supported archive file format. "
-                                  ".zip is the only supported archive file format.\r\n";
-}
-
 void WindowsHandoffTest::failingPowerShellReportsItsError()
 {
-    QFETCH(QByteArray, contents);
-    QFETCH(QString, message);
+    // The stand-in writes to standard error as PowerShell words it; the error is that output.
+    const QString message = QStringLiteral("Expand-Archive : The path '%1' either does not exist or is not a valid "
+                                           "file system path.\r\n");
     // ASCII paths: the message passes through the ANSI code page, whatever wine chose for it.
     QTemporaryDir ascii(QDir::tempPath() + QStringLiteral("/kestrum-unpack-XXXXXX"));
     QVERIFY(ascii.isValid());
     const QString zip = ascii.filePath(QStringLiteral("update.zip"));
-    if (!contents.isNull())
-        writeTestFile(zip, contents);
     const QString dest = ascii.filePath(QStringLiteral("extract"));
     QVERIFY(QDir().mkpath(dest));
     QString error;
     QVERIFY(!extractUpdateArchive(zip, dest, error));
     QCOMPARE(error, message.arg(QDir::toNativeSeparators(zip)));
     QCOMPARE(powerShellRuns().size(), 1);
+}
+
+void WindowsHandoffTest::unreadableArchiveNeverReachesPowerShell()
+{
+    // An archive whose directory cannot be read cannot be judged, so PowerShell never sees it.
+    const QString zip = path(QStringLiteral("damaged.zip"));
+    writeTestFile(zip, QByteArray(300, 'x'));
+    const QString dest = path(QStringLiteral("extract"));
+    QVERIFY(QDir().mkpath(dest));
+    QString error;
+    QVERIFY(!extractUpdateArchive(zip, dest, error));
+    VERIFY_TEXT(error == QStringLiteral("更新包不是有效的 zip 文件。"), error);
+    QCOMPARE(powerShellRuns(), QStringList());
 }
 
 void WindowsHandoffTest::powerShellThatCannotStart()
