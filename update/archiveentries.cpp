@@ -135,14 +135,16 @@ namespace {
 bool isValidUtf8(const QByteArray &bytes, QString &text)
 {
     QTextCodec::ConverterState state;
-    text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 QString legacyName(const QByteArray &bytes)
 {
-    if (QTextCodec *codec = QTextCodec::codecForName("GB18030"))
-        return codec->toUnicode(bytes);
+    static QTextCodec *const gb18030 = QTextCodec::codecForName("GB18030");
+    if (gb18030)
+        return gb18030->toUnicode(bytes);
     return QString::fromLatin1(bytes);
 }
 
