@@ -222,4 +222,7 @@ private:
     QString updateTag;
     // What the running download must turn out to be.
     ArchiveExpectation updateExpected;
+    // The hand-over's tests set these members as a finished download leaves them.
+    friend class HandoffTest;
+    friend class WindowsHandoffTest;
 };

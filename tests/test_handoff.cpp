@@ -1,0 +1,461 @@
+// The hand-over to the updater: its command line and environment, the copy of the executable,
+// a real detached start, and the window's whole second half of a finished download (unpacking,
+// finding the build, handing over) with each of its failures.
+//
+// This program is its own updater stand-in: started with "--apply-update" (as the hand-over
+// starts its copy) it only records its arguments, working directory and environment in the file
+// named by KESTRUM_TEST_UPDATER_RECORD and exits.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+#include "buildconstants.h"
+#include "resources/resources.h"
+#include "support/dialogrecorder.h"
+#include "support/testsupport.h"
+#include "support/zipfixture.h"
+#include "ui/kstool.h"
+#include "update/handoff.h"
+#include "update/unpackdirectory.h"
+
+namespace {
+
+const char recordVariable[] = "KESTRUM_TEST_UPDATER_RECORD";
+
+int recordUpdaterStart(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QJsonObject record;
+    record.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1)));
+    record.insert(QStringLiteral("cwd"), QDir::currentPath());
+    for (const char *name : {"PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "KESTRUM_TEST_MARK"})
+        record.insert(QLatin1String(name), environment.value(QLatin1String(name)));
+    QFile file(environment.value(QLatin1String(recordVariable)));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(record).toJson());
+    return 0;
+}
+
+// Waits for the started copy to write its record.
+void readRecord(const QString &path, QJsonObject &record)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!QJsonDocument::fromJson(readTestFile(path)).isNull(), 20000);
+    record = QJsonDocument::fromJson(readTestFile(path)).object();
+}
+
+QStringList stringsOf(const QJsonValue &value)
+{
+    QStringList strings;
+    for (const QJsonValue &item : value.toArray())
+        strings << item.toString();
+    return strings;
+}
+
+} // namespace
+
+class HandoffTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandLine();
+    void environment_data();
+    void environment();
+    void updaterLivesInThePrivateTempRoot();
+    void copyReplacesAnEarlierUpdater();
+    void copyThatFails();
+    void detachedStartCarriesEverything();
+    void startThatFails();
+
+    void failures_data();
+    void failures();
+    void previousUnpackOfTheSameTagIsDeleted();
+    void unpackDirectoryNames_data();
+    void unpackDirectoryNames();
+    void tagCannotReachOutsideTheDownload();
+    void hostileArchiveIsRefusedWhole();
+    // Last: a successful hand-over quits the application's event loops for good.
+    void handsOverAndQuits();
+
+private:
+    // What a finished download leaves: the archive in Kestrum_update, the tag, the busy flag and
+    // the progress dialog.
+    void prepareDownload(const QList<ZipFixtureEntry> &entries);
+    QString downloadDir() const { return tempRoot->filePath(QStringLiteral("Kestrum_update")); }
+    QString zipPath() const { return downloadDir() + QStringLiteral("/Kestrum-update.zip"); }
+
+    std::unique_ptr<QTemporaryDir> tempRoot;
+    QByteArray savedTmpDir;
+    DialogRecorder *dialogs = nullptr;
+    ksTool *window = nullptr;
+    // The window's state at the moment each box came up.
+    QList<bool> busyAtBox;
+    QList<bool> dialogAtBox;
+};
+
+void HandoffTest::initTestCase()
+{
+    registerKestrumResources();
+    savedTmpDir = qgetenv("TMPDIR");
+}
+
+void HandoffTest::init()
+{
+    // The tool's temporary root follows the system temporary directory: a private one per test,
+    // so no updater copy lands in the real one.
+    tempRoot = std::make_unique<QTemporaryDir>();
+    QVERIFY(tempRoot->isValid());
+    qputenv("TMPDIR", QFile::encodeName(tempRoot->path()));
+    QCOMPARE(updaterDirectory(), tempRoot->filePath(QStringLiteral("Kestrum_updater_bin")));
+
+    dialogs = new DialogRecorder;
+    busyAtBox.clear();
+    dialogAtBox.clear();
+    window = new ksTool;
+    dialogs->onRequest = [this](const DialogRequest &) {
+        busyAtBox << window->updateBusy;
+        dialogAtBox << (window->updateDialog != nullptr);
+    };
+}
+
+void HandoffTest::cleanup()
+{
+    delete window;
+    window = nullptr;
+    delete dialogs;
+    dialogs = nullptr;
+    qputenv("TMPDIR", savedTmpDir);
+}
+
+void HandoffTest::commandLine()
+{
+    const QString root = QStringLiteral("/tmp/k/Kestrum_update/extract_v2/Kestrum");
+    const QStringList arguments =
+        updaterArguments(root, QStringLiteral("/opt/Kestrum"), QStringLiteral("Kestrum-32.exe"), 4242,
+                         QStringLiteral("/tmp/k/Kestrum_update"));
+    QCOMPARE(arguments, (QStringList{"--apply-update", "--src", QDir::toNativeSeparators(root), "--dst",
+                                     QDir::toNativeSeparators("/opt/Kestrum"), "--exe", "Kestrum-32.exe", "--wait-pid",
+                                     "4242", "--cleanup", QDir::toNativeSeparators("/tmp/k/Kestrum_update")}));
+    QCOMPARE(arguments.size(), 11);
+}
+
+void HandoffTest::environment_data()
+{
+    QTest::addColumn<bool>("pathSet");
+    QTest::addColumn<QString>("expectedPath");
+    const QString install = QStringLiteral("/opt/Kestrum 新");
+    QTest::newRow("PATH set") << true << install + QDir::listSeparator() + "/usr/bin:/bin";
+    QTest::newRow("PATH unset") << false << install + QDir::listSeparator();
+}
+
+void HandoffTest::environment()
+{
+    QFETCH(bool, pathSet);
+    QFETCH(QString, expectedPath);
+    QProcessEnvironment base;
+    base.insert(QStringLiteral("HOME"), QStringLiteral("/home/u"));
+    base.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral("/elsewhere"));
+    if (pathSet)
+        base.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const QProcessEnvironment environment = updaterEnvironment(base, QStringLiteral("/opt/Kestrum 新"));
+    QCOMPARE(environment.value(QStringLiteral("PATH")), expectedPath);
+    QCOMPARE(environment.value(QStringLiteral("QT_PLUGIN_PATH")), QStringLiteral("/opt/Kestrum 新"));
+    QCOMPARE(environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")),
+             QStringLiteral("/opt/Kestrum 新/platforms"));
+    QCOMPARE(environment.value(QStringLiteral("HOME")), QStringLiteral("/home/u"));
+    QCOMPARE(environment.keys().size(), base.keys().size() + (pathSet ? 1 : 2));
+}
+
+void HandoffTest::updaterLivesInThePrivateTempRoot()
+{
+    QCOMPARE(updaterExecutablePath(), tempRoot->filePath(QStringLiteral("Kestrum_updater_bin/Kestrum_updater.exe")));
+}
+
+void HandoffTest::copyReplacesAnEarlierUpdater()
+{
+    const QString program = tempRoot->filePath(QStringLiteral("app/Kestrum-64"));
+    writeTestFile(program, "new program");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString target = updaterExecutablePath();
+    writeTestFile(target, "the updater of an earlier update, longer than the new one");
+
+    QString error;
+    QVERIFY2(copyUpdaterExecutable(program, target, error), qPrintable(error));
+    QCOMPARE(readTestFile(target), QByteArray("new program"));
+    QVERIFY(QFileInfo(target).isExecutable());
+
+    // Also where nothing was there yet, the directory included.
+    QVERIFY(QDir(updaterDirectory()).removeRecursively());
+    QVERIFY2(copyUpdaterExecutable(program, target, error), qPrintable(error));
+    QCOMPARE(readTestFile(target), QByteArray("new program"));
+}
+
+void HandoffTest::copyThatFails()
+{
+    // Something at the updater's path that cannot be removed: a folder with contents.
+    const QString target = updaterExecutablePath();
+    writeTestFile(target + QStringLiteral("/inside"), "x");
+    const QString program = tempRoot->filePath(QStringLiteral("Kestrum-64"));
+    writeTestFile(program, "program");
+    QString error;
+    QVERIFY(!copyUpdaterExecutable(program, target, error));
+    QCOMPARE(error, QStringLiteral("无法创建临时更新程序：%1").arg(target));
+
+    QVERIFY(!copyUpdaterExecutable(tempRoot->filePath(QStringLiteral("missing")), tempRoot->filePath("u.exe"), error));
+    QCOMPARE(error, QStringLiteral("无法创建临时更新程序：%1").arg(tempRoot->filePath("u.exe")));
+}
+
+void HandoffTest::detachedStartCarriesEverything()
+{
+    const QString record = tempRoot->filePath(QStringLiteral("record.json"));
+    const QString workDir = tempRoot->filePath(QStringLiteral("工作 目录"));
+    QVERIFY(QDir().mkpath(workDir));
+    QProcessEnvironment environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), workDir);
+    environment.insert(QLatin1String(recordVariable), record);
+    environment.insert(QStringLiteral("KESTRUM_TEST_MARK"), QStringLiteral("标记"));
+    const QStringList arguments = updaterArguments(QStringLiteral("/src dir"), workDir, QLatin1String(ownExeName),
+                                                   QCoreApplication::applicationPid(), QStringLiteral("/clean'up"));
+    QVERIFY(startUpdater({QCoreApplication::applicationFilePath(), arguments, workDir, environment}));
+
+    QJsonObject seen;
+    readRecord(record, seen);
+    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))), arguments);
+    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), workDir);
+    QCOMPARE(seen.value(QStringLiteral("PATH")).toString(), environment.value(QStringLiteral("PATH")));
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             workDir + QStringLiteral("/platforms"));
+    QCOMPARE(seen.value(QStringLiteral("KESTRUM_TEST_MARK")).toString(), QStringLiteral("标记"));
+}
+
+void HandoffTest::startThatFails()
+{
+    const QString notAProgram = tempRoot->filePath(QStringLiteral("plain.txt"));
+    writeTestFile(notAProgram, "text");
+    QVERIFY(!startUpdater({notAProgram, {}, tempRoot->path(), QProcessEnvironment::systemEnvironment()}));
+    QVERIFY(!startUpdater({tempRoot->filePath(QStringLiteral("missing")),
+                           {},
+                           tempRoot->path(),
+                           QProcessEnvironment::systemEnvironment()}));
+}
+
+void HandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
+{
+    QVERIFY(QDir().mkpath(downloadDir()));
+    writeZipFixture(zipPath(), entries);
+    window->updateZipPath = zipPath();
+    window->updateTag = QStringLiteral("v2");
+    window->updateBusy = true;
+    window->updateDialog = new QDialog(window);
+    auto *layout = new QVBoxLayout(window->updateDialog);
+    window->updateLabel = new QLabel(QStringLiteral("下载中"));
+    window->updateProgressBar = new QProgressBar;
+    layout->addWidget(window->updateLabel);
+    layout->addWidget(window->updateProgressBar);
+}
+
+void HandoffTest::failures_data()
+{
+    QTest::addColumn<QList<ZipFixtureEntry>>("entries");
+    QTest::addColumn<bool>("removeArchive");
+    // Written over the archive when not null.
+    QTest::addColumn<QByteArray>("archiveBytes");
+    QTest::addColumn<bool>("blockUpdater");
+    QTest::addColumn<QString>("expected");
+    const QList<ZipFixtureEntry> build{{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true}};
+    QTest::newRow("archive gone") << build << true << QByteArray() << false
+                                  << QStringLiteral("解压更新包失败。\n\n找不到更新包：%1");
+    QTest::newRow("not a zip") << build << false << QByteArray(500, 'x') << false
+                               << QStringLiteral("解压更新包失败。\n\n*");
+    QTest::newRow("empty archive") << QList<ZipFixtureEntry>{} << false << QByteArray() << false
+                                   << QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。");
+    QTest::newRow("updater cannot be copied")
+        << build << false << QByteArray() << true << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1");
+}
+
+void HandoffTest::failures()
+{
+    QFETCH(QList<ZipFixtureEntry>, entries);
+    QFETCH(bool, removeArchive);
+    QFETCH(QByteArray, archiveBytes);
+    QFETCH(bool, blockUpdater);
+    QFETCH(QString, expected);
+    prepareDownload(entries);
+    if (removeArchive)
+        QVERIFY(QFile::remove(zipPath()));
+    if (!archiveBytes.isNull())
+        writeTestFile(zipPath(), archiveBytes);
+    if (blockUpdater)
+        writeTestFile(updaterExecutablePath() + QStringLiteral("/busy"), "x");
+    QPointer<QDialog> dialog = window->updateDialog;
+
+    window->installDownloadedUpdate();
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("更新失败")});
+    const QString text = dialogs->last(QStringLiteral("更新失败")).text;
+    if (expected.endsWith(QLatin1Char('*')))
+        QVERIFY2(text.startsWith(expected.chopped(1)) && text.size() > expected.size(), qPrintable(text));
+    else if (expected.contains(QLatin1String("%1")))
+        QCOMPARE(text, expected.arg(removeArchive ? QDir::toNativeSeparators(zipPath()) : updaterExecutablePath()));
+    else
+        QCOMPARE(text, expected);
+    // The box comes after the attempt has ended: not busy, no dialog, then or now.
+    QCOMPARE(busyAtBox, QList<bool>{false});
+    QCOMPARE(dialogAtBox, QList<bool>{false});
+    QVERIFY(!window->updateBusy);
+    QCOMPARE(window->updateDialog, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+    // The archive stays for inspection, the unpack directory too.
+    QCOMPARE(QFileInfo::exists(zipPath()), !removeArchive);
+    QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract_v2")).isDir());
+}
+
+void HandoffTest::previousUnpackOfTheSameTagIsDeleted()
+{
+    prepareDownload({});
+    writeTestFile(downloadDir() + QStringLiteral("/extract_v2/old/Kestrum-32.exe"), "old build");
+    writeTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt"), "other tag");
+
+    window->installDownloadedUpdate();
+
+    // Had the old unpack survived, its program would have been found and handed over.
+    QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
+             QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
+    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt")), QByteArray("other tag"));
+}
+
+void HandoffTest::unpackDirectoryNames_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "v2"
+                           << "extract_v2";
+    QTest::newRow("Chinese and dots") << "2.0 正式版"
+                                      << "extract_2.0 正式版";
+    QTest::newRow("climbing") << "../../victim"
+                              << "extract_.._.._victim";
+    QTest::newRow("back slashes and drive") << "..\\C:\\x"
+                                            << "extract_.._C__x";
+    QTest::newRow("control character") << "a\nb"
+                                       << "extract_a_b";
+    QTest::newRow("empty") << ""
+                           << "extract_";
+}
+
+void HandoffTest::unpackDirectoryNames()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+    QCOMPARE(unpackDirectory(QStringLiteral("/tmp/k/Kestrum_update"), tag), "/tmp/k/Kestrum_update/" + name);
+}
+
+void HandoffTest::tagCannotReachOutsideTheDownload()
+{
+    // The tag comes from the server; the folder it names is deleted before unpacking.
+    prepareDownload({});
+    // Taken as a path, "extract_/../../victim" would be the test's own "victim" folder (once a
+    // folder "extract_" exists, as an earlier update with an empty tag leaves it).
+    window->updateTag = QStringLiteral("/../../victim");
+    QVERIFY(QDir().mkpath(downloadDir() + QStringLiteral("/extract_")));
+    writeTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt")), "keep me");
+    window->installDownloadedUpdate();
+    QCOMPARE(readTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt"))), QByteArray("keep me"));
+    QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract__.._.._victim")).isDir());
+    QVERIFY(dialogs->has(QStringLiteral("更新失败")));
+}
+
+void HandoffTest::hostileArchiveIsRefusedWhole()
+{
+    prepareDownload({{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true},
+                     {"Kestrum/../../evil.txt", "x", ZipFixtureEntry::File, true}});
+    window->installDownloadedUpdate();
+    QCOMPARE(
+        dialogs->last(QStringLiteral("更新失败")).text,
+        QStringLiteral(
+            "解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（Kestrum/../../evil.txt），已拒绝整个更新包。"));
+    QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(updaterExecutablePath()));
+    QVERIFY(!window->updateBusy);
+}
+
+void HandoffTest::handsOverAndQuits()
+{
+    const QString record = tempRoot->filePath(QStringLiteral("record.json"));
+    qputenv(recordVariable, QFile::encodeName(record));
+    prepareDownload({{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
+                     {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true},
+                     {"Kestrum v2/说明.txt", "readme", ZipFixtureEntry::File, true}});
+    // An updater left by an earlier update is replaced.
+    writeTestFile(updaterExecutablePath(), "old updater");
+    QPointer<QDialog> dialog = window->updateDialog;
+
+    window->installDownloadedUpdate();
+
+    QCOMPARE(dialogs->titles(), QStringList());
+    QCOMPARE(readTestFile(updaterExecutablePath()), readTestFile(QCoreApplication::applicationFilePath()));
+    QCOMPARE(window->updateDialog, nullptr);
+    QVERIFY(window->updateBusy);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
+
+    // The application's event loop ends by itself shortly after; the window is never closed.
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+
+    const QString installDir = QCoreApplication::applicationDirPath();
+    QJsonObject seen;
+    readRecord(record, seen);
+    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))),
+             updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
+                              QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
+    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
+    QVERIFY(seen.value(QStringLiteral("PATH"))
+                .toString()
+                .startsWith(QDir::toNativeSeparators(installDir) + QDir::listSeparator()));
+    QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), installDir);
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             installDir + QStringLiteral("/platforms"));
+    qunsetenv(recordVariable);
+
+    // The unpacked build stays for the updater, which deletes the download directory itself.
+    QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));
+}
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--apply-update") == 0)
+            return recordUpdaterStart(argc, argv);
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    HandoffTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_handoff.moc"

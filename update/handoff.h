@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// The hand-over from the window to the updater: a copy of the running executable, started
+// detached with the updater's command line, replaces the installation once this process is gone.
+// The copy runs from a directory of its own because the installation's files are about to be
+// overwritten; it still loads its libraries and plug-ins from the installation.
+
+// privateTempRoot()/"Kestrum_updater_bin" and the executable inside it, "Kestrum_updater.exe".
+QString updaterDirectory();
+QString updaterExecutablePath();
+
+// The eleven arguments: "--apply-update", "--src" newBuildRoot, "--dst" installDir, "--exe"
+// exeName, "--wait-pid" pid, "--cleanup" cleanupDir, paths with the host's native separators.
+QStringList updaterArguments(const QString &newBuildRoot, const QString &installDir, const QString &exeName, qint64 pid,
+                             const QString &cleanupDir);
+
+// base with PATH led by installDir (native separators, then the host's path-list separator, then
+// the old PATH, empty when it was unset), QT_PLUGIN_PATH = installDir and
+// QT_QPA_PLATFORM_PLUGIN_PATH = installDir/platforms.
+QProcessEnvironment updaterEnvironment(const QProcessEnvironment &base, const QString &installDir);
+
+// Puts a copy of executable at target, replacing the copy an earlier update left there; false,
+// with "无法创建临时更新程序：<target>", when the directory cannot be made, the old copy cannot be
+// removed (it may still be running) or the copy fails.
+bool copyUpdaterExecutable(const QString &executable, const QString &target, QString &error);
+
+// What the updater process is started with.
+struct UpdaterLaunch {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    QProcessEnvironment environment;
+};
+
+// Starts the launch detached, with its environment and working directory; false when it cannot
+// be started.
+bool startUpdater(const UpdaterLaunch &launch);
