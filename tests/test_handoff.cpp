@@ -82,6 +82,8 @@ private slots:
     void updaterLivesInThePrivateTempRoot();
     void copyReplacesAnEarlierUpdater();
     void copyThatFails();
+    void runtimeIsCopiedBesideTheUpdater();
+    void runtimeCopyThatFails();
     void detachedStartCarriesEverything();
     void startThatFails();
 
@@ -221,6 +223,61 @@ void HandoffTest::copyThatFails()
 
     QVERIFY(!copyUpdaterExecutable(tempRoot->filePath(QStringLiteral("missing")), tempRoot->filePath("u.exe"), error));
     QCOMPARE(error, QStringLiteral("无法创建临时更新程序：%1").arg(tempRoot->filePath("u.exe")));
+}
+
+void HandoffTest::runtimeIsCopiedBesideTheUpdater()
+{
+    // A deployed Windows folder: Qt's libraries, plug-ins and translations beside the program,
+    // and companions the updater never loads.
+    const QString install = tempRoot->filePath(QStringLiteral("安装 目录"));
+    writeTestFile(install + QStringLiteral("/Qt5Core.dll"), "core v2");
+    writeTestFile(install + QStringLiteral("/libssl-3.dll"), "ssl");
+    writeTestFile(install + QStringLiteral("/platforms/qwindows.dll"), "qpa");
+    writeTestFile(install + QStringLiteral("/styles/qwindowsvistastyle.dll"), "style");
+    writeTestFile(install + QStringLiteral("/translations/qtbase_zh_CN.qm"), "qm");
+    writeTestFile(install + QStringLiteral("/innosetup/ISCC.exe"), "compiler");
+    writeTestFile(install + QStringLiteral("/orvane/dist/Orvane.exe"), "runtime");
+    writeTestFile(install + QStringLiteral("/readme.txt"), "text");
+    // What an earlier update left: an older library and a plug-in this Qt no longer has.
+    const QString updater = updaterDirectory();
+    writeTestFile(updater + QStringLiteral("/Qt5Core.dll"), "core v1");
+    writeTestFile(updater + QStringLiteral("/Qt5Old.dll"), "gone since");
+    writeTestFile(updater + QStringLiteral("/imageformats/qold.dll"), "old plug-in");
+    writeTestFile(updater + QStringLiteral("/Kestrum_updater.exe"), "updater");
+
+    QString error;
+    QCOMPARE(prepareUpdaterRuntime(install, updater, error), updater);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(readTestFile(updater + QStringLiteral("/Qt5Core.dll")), QByteArray("core v2"));
+    QCOMPARE(readTestFile(updater + QStringLiteral("/libssl-3.dll")), QByteArray("ssl"));
+    QCOMPARE(readTestFile(updater + QStringLiteral("/platforms/qwindows.dll")), QByteArray("qpa"));
+    QCOMPARE(readTestFile(updater + QStringLiteral("/styles/qwindowsvistastyle.dll")), QByteArray("style"));
+    QCOMPARE(readTestFile(updater + QStringLiteral("/translations/qtbase_zh_CN.qm")), QByteArray("qm"));
+    QVERIFY(!QFileInfo::exists(updater + QStringLiteral("/Qt5Old.dll")));
+    QVERIFY(!QFileInfo::exists(updater + QStringLiteral("/imageformats")));
+    QVERIFY(!QFileInfo::exists(updater + QStringLiteral("/innosetup")));
+    QVERIFY(!QFileInfo::exists(updater + QStringLiteral("/orvane")));
+    QVERIFY(!QFileInfo::exists(updater + QStringLiteral("/readme.txt")));
+    QCOMPARE(readTestFile(updater + QStringLiteral("/Kestrum_updater.exe")), QByteArray("updater"));
+
+    // A program whose libraries are the system's (no *.dll beside it): nothing to copy, the
+    // updater's environment names the installation.
+    const QString plain = tempRoot->filePath(QStringLiteral("plain"));
+    writeTestFile(plain + QStringLiteral("/Kestrum-64"), "program");
+    QCOMPARE(prepareUpdaterRuntime(plain, tempRoot->filePath(QStringLiteral("other-updater")), error), plain);
+    QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("other-updater"))));
+}
+
+void HandoffTest::runtimeCopyThatFails()
+{
+    const QString install = tempRoot->filePath(QStringLiteral("install"));
+    writeTestFile(install + QStringLiteral("/Qt5Core.dll"), "core");
+    // The updater's folder is a file: nothing can be copied into it.
+    const QString updater = tempRoot->filePath(QStringLiteral("not-a-folder"));
+    writeTestFile(updater, "file");
+    QString error;
+    QVERIFY(prepareUpdaterRuntime(install, updater, error).isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("无法创建临时更新程序：")), qPrintable(error));
 }
 
 void HandoffTest::detachedStartCarriesEverything()

@@ -64,13 +64,16 @@ bool ksTool::launchUpdater(const QString &newBuildRoot, QString &error)
     const QString updater = updaterExecutablePath();
     if (!copyUpdaterExecutable(QCoreApplication::applicationFilePath(), updater, error))
         return false;
+    const QString runtimeDir = prepareUpdaterRuntime(installDir, updaterDirectory(), error);
+    if (runtimeDir.isEmpty())
+        return false;
 
     UpdaterLaunch launch;
     launch.program = updater;
     launch.arguments = updaterArguments(newBuildRoot, installDir, QLatin1String(ownExeName),
                                         QCoreApplication::applicationPid(), QFileInfo(updateZipPath).absolutePath());
     launch.workingDirectory = QDir::toNativeSeparators(installDir);
-    launch.environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), installDir);
+    launch.environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), runtimeDir);
 
     setUpdateProgress(QStringLiteral("下载与解压完成，即将进入覆盖更新…"), 100);
     QCoreApplication::processEvents();

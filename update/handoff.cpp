@@ -57,6 +57,80 @@ bool copyUpdaterExecutable(const QString &executable, const QString &target, QSt
     return true;
 }
 
+namespace {
+
+// The folders of Qt's plug-ins and translations in a deployed program's folder.
+const char *const kRuntimeFolders[] = {"platforms", "styles", "imageformats", "iconengines", "translations"};
+
+QStringList topLevelLibraries(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.dll")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+bool copyFolder(const QString &source, const QString &target, QString &failed)
+{
+    if (!QDir().mkpath(target)) {
+        failed = target;
+        return false;
+    }
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString to = target + QLatin1Char('/') + entry.fileName();
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir() ? !copyFolder(entry.filePath(), to, failed) : !QFile::copy(entry.filePath(), to)) {
+            if (failed.isEmpty())
+                failed = to;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString prepareUpdaterRuntime(const QString &installDir, const QString &updaterDir, QString &error)
+{
+    const QStringList libraries = topLevelLibraries(installDir);
+    if (libraries.isEmpty())
+        return installDir;
+
+    // What an earlier update left goes first: a plug-in of an older Qt must not load with newer
+    // libraries.
+    QString failed;
+    for (const QString &name : topLevelLibraries(updaterDir)) {
+        if (!QFile::remove(updaterDir + QLatin1Char('/') + name) && failed.isEmpty())
+            failed = updaterDir + QLatin1Char('/') + name;
+    }
+    for (const char *folder : kRuntimeFolders) {
+        QDir old(updaterDir + QLatin1Char('/') + QLatin1String(folder));
+        if (old.exists() && !old.removeRecursively() && failed.isEmpty())
+            failed = old.path();
+    }
+
+    if (failed.isEmpty()) {
+        QDir().mkpath(updaterDir);
+        for (const QString &name : libraries) {
+            const QString to = updaterDir + QLatin1Char('/') + name;
+            if (!QFile::copy(installDir + QLatin1Char('/') + name, to)) {
+                failed = to;
+                break;
+            }
+        }
+    }
+    for (const char *folder : kRuntimeFolders) {
+        const QString from = installDir + QLatin1Char('/') + QLatin1String(folder);
+        if (failed.isEmpty() && QFileInfo(from).isDir())
+            copyFolder(from, updaterDir + QLatin1Char('/') + QLatin1String(folder), failed);
+    }
+    if (!failed.isEmpty()) {
+        error = QStringLiteral("无法创建临时更新程序：%1").arg(QDir::toNativeSeparators(failed));
+        return QString();
+    }
+    return updaterDir;
+}
+
 bool startUpdater(const UpdaterLaunch &launch)
 {
     QProcess process;

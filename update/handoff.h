@@ -28,6 +28,15 @@ QProcessEnvironment updaterEnvironment(const QProcessEnvironment &base, const QS
 // removed (it may still be running) or the copy fails.
 bool copyUpdaterExecutable(const QString &executable, const QString &target, QString &error);
 
+// Qt's libraries and plug-ins for the updater. Windows keeps a loaded library from being replaced,
+// and a copy that loaded them from the installation would hold the very files an update with a
+// new Qt must replace. So the libraries beside the program (*.dll), Qt's plug-in folders and its
+// translations are copied beside the updater, replacing what an earlier update left there.
+// Returns the folder the updater is to load them from (its environment's base): updaterDir when
+// anything was copied, installDir when the installation holds none (the libraries are the
+// system's). Empty, with "无法创建临时更新程序：<path>", when a copy fails.
+QString prepareUpdaterRuntime(const QString &installDir, const QString &updaterDir, QString &error);
+
 // What the updater process is started with.
 struct UpdaterLaunch {
     QString program;

@@ -1,0 +1,169 @@
+// A whole self-update as users meet it: an installed program (the test harness, which is the
+// tool's own main with its boxes written to a log and the offer accepted) starts, finds a newer
+// build on a local HTTPS server, downloads the signed zip, checks it, unpacks it, hands over to
+// its updater copy and quits; the copy replaces the installation and starts the new program.
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "buildconstants.h"
+#include "support/testsupport.h"
+#include "support/updateserver.h"
+
+namespace {
+
+// The new build's program: a script that writes where it was started, so the test sees that the
+// updater ran the new file from the installation directory.
+QByteArray newProgramScript(const QString &startedMarker)
+{
+    return QStringLiteral("#!/bin/sh\npwd > '%1'\n").arg(startedMarker).toUtf8();
+}
+
+// Runs a helper command; its failure fails the test with what it said.
+QByteArray runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
+                 process.readAllStandardError().constData());
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+// Zips the folder root into zipPath with its entries below prefix/, keeping the files' Unix
+// modes (the executable bit of the new program) as zip tools on Linux do.
+bool zipFolder(const QString &root, const QString &prefix, const QString &zipPath)
+{
+    const QString script = QStringLiteral(
+        "import os, sys, zipfile\n"
+        "root, prefix, out = sys.argv[1:4]\n"
+        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for base, dirs, files in os.walk(root):\n"
+        "        for name in sorted(files):\n"
+        "            path = os.path.join(base, name)\n"
+        "            z.write(path, prefix + '/' + os.path.relpath(path, root))\n");
+    QProcess process;
+    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, root, prefix, zipPath});
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+QStringList dialogTitles(const QString &logPath)
+{
+    QStringList titles;
+    const QList<QByteArray> lines = readTestFile(logPath).split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            titles << QJsonDocument::fromJson(line).object().value(QStringLiteral("title")).toString();
+    }
+    return titles;
+}
+
+} // namespace
+
+class FullUpdateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signedZipReplacesTheInstallationAndStartsTheNewProgram();
+};
+
+void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString root = work.path();
+    const QString install = root + QStringLiteral("/安装 目录 'v1'");
+    const QString tmp = root + QStringLiteral("/tmp");
+    const QString startedMarker = root + QStringLiteral("/started.txt");
+    const QString dialogLog = root + QStringLiteral("/dialogs.jsonl");
+    QVERIFY(QDir().mkpath(tmp));
+
+    // The installed program, with files the new build replaces and one it does not ship.
+    const QString installedProgram = install + QLatin1Char('/') + QLatin1String(ownExeName);
+    QVERIFY(QDir().mkpath(install));
+    QVERIFY(QFile::copy(QStringLiteral(KESTRUM_HARNESS_PATH), installedProgram));
+    writeTestFile(install + QStringLiteral("/data/settings.ini"), "old settings");
+    writeTestFile(install + QStringLiteral("/only-in-v1.txt"), "stays");
+
+    // The new build, wrapped in one folder as people zip a portable folder.
+    const QString build = root + QStringLiteral("/v2");
+    writeTestFile(build + QLatin1Char('/') + QLatin1String(ownExeName), newProgramScript(startedMarker));
+    QVERIFY(QFile::setPermissions(build + QLatin1Char('/') + QLatin1String(ownExeName),
+                                  QFile::permissions(installedProgram)));
+    writeTestFile(build + QStringLiteral("/data/settings.ini"), "new settings");
+    writeTestFile(build + QStringLiteral("/说明.txt"), "中文说明");
+    writeTestFile(build + QStringLiteral("/.portable"), "hidden marker");
+    const QString zipName = QStringLiteral("Velora安装包制作助手-Win-%1-v2.zip").arg(QLatin1String(archTag));
+    const QString zipPath = root + QLatin1Char('/') + zipName;
+    QVERIFY(zipFolder(build, QStringLiteral("Kestrum v2"), zipPath));
+
+    LocalUpdateServer server(root + QStringLiteral("/server"));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+
+    // Published the way the vendor publishes: scripts/update-entry signs the archive.
+    const QString entryTool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
+    const QString key = root + QStringLiteral("/signing-key.pem");
+    const QByteArray publicKey = runTool(entryTool, {QStringLiteral("--new-key"), key}).trimmed();
+    QVERIFY(!publicKey.isEmpty());
+    const QString archiveUrl = server.url(QStringLiteral("/files/v2.zip"));
+    const QByteArray entry = runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"),
+                                                 archiveUrl, QStringLiteral("--file"), zipName,
+                                                 QStringLiteral("--key"), key, zipPath});
+    QVERIFY(!entry.isEmpty());
+    QJsonObject latest;
+    latest.insert(QLatin1String(archTag), QJsonDocument::fromJson(entry).object());
+    LocalUpdateServer::Route versionRoute;
+    versionRoute.body = QJsonDocument(QJsonObject{{QStringLiteral("latest"), latest}}).toJson();
+    QVERIFY(server.setRoute(QStringLiteral("/api/version.php"), versionRoute));
+    LocalUpdateServer::Route archiveRoute;
+    archiveRoute.bodyFile = zipPath;
+    QVERIFY(server.setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server.host());
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(publicKey));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), server.caPath());
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), dialogLog);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(installedProgram, QStringList());
+    QVERIFY(program.waitForStarted());
+
+    // The old program quits by itself once its updater runs; nothing closes its window.
+    QVERIFY2(program.waitForFinished(120000), "the installed program did not hand over and quit");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(startedMarker), 60000);
+
+    // The new program ran from the installation, whose files are the new build's now.
+    QCOMPARE(readTestFile(startedMarker).trimmed(), install.toUtf8());
+    QCOMPARE(readTestFile(installedProgram), newProgramScript(startedMarker));
+    QCOMPARE(readTestFile(install + QStringLiteral("/data/settings.ini")), QByteArray("new settings"));
+    QCOMPARE(readTestFile(install + QStringLiteral("/说明.txt")), QByteArray("中文说明"));
+    QCOMPARE(readTestFile(install + QStringLiteral("/.portable")), QByteArray("hidden marker"));
+    QCOMPARE(readTestFile(install + QStringLiteral("/only-in-v1.txt")), QByteArray("stays"));
+
+    // The only question was the offer; no warning came up on the way.
+    const QStringList titles = dialogTitles(dialogLog);
+    QVERIFY2(titles.contains(QStringLiteral("发现新版本")), qPrintable(titles.join(QLatin1Char('|'))));
+    QVERIFY2(!titles.contains(QStringLiteral("更新失败")) && !titles.contains(QStringLiteral("更新未完全成功")),
+             qPrintable(titles.join(QLatin1Char('|'))));
+
+    // The download went after a successful start; the updater copy stays for the next update.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tmp + QStringLiteral("/Kestrum_update")), 10000);
+    QVERIFY(QFileInfo::exists(tmp + QStringLiteral("/Kestrum_updater_bin/Kestrum_updater.exe")));
+}
+
+QTEST_GUILESS_MAIN(FullUpdateTest)
+#include "test_fullupdate.moc"
