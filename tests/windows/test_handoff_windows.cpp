@@ -416,9 +416,15 @@ void WindowsHandoffTest::windowHandsOverAndQuits()
                           QDir::toNativeSeparators(installDir), "--exe", "Kestrum-32.exe", "--wait-pid",
                           QString::number(QCoreApplication::applicationPid()), "--cleanup",
                           QDir::toNativeSeparators(downloadDir)}));
-    QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(installDir) + ';'));
+    // The updater loads Qt from copies beside itself, so none of the installation's libraries is
+    // held while it replaces them.
+    const QString runtimeDir = updaterDirectory();
+    QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(runtimeDir) + ';'));
+    QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), runtimeDir);
     QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
-             installDir + QStringLiteral("/platforms"));
+             runtimeDir + QStringLiteral("/platforms"));
+    QCOMPARE(readTestFile(runtimeDir + QStringLiteral("/Qt5Core.dll")), readTestFile(installDir + QStringLiteral("/Qt5Core.dll")));
+    QVERIFY(QFileInfo::exists(runtimeDir + QStringLiteral("/platforms/qwindows.dll")));
     qunsetenv(recordVariable);
 }
 
