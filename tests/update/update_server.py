@@ -12,7 +12,8 @@ and query, reread whenever it changes:
   bodyFile    a file streamed from disk in large pieces instead
   sendLength  whether a Content-Length is sent (true); without one the body ends when the
               connection closes
-  stallAfter  send this many body bytes, then send nothing more until the client goes away
+  stallAfter  send this many body bytes (the last one a moment after the others), then send
+              nothing more until the client goes away
   redirectTo  answer with a redirect to this URL (status 302 unless a 3xx status is given)
 Paths without a route get 404. Every request served is appended to the log file as one JSON
 line: {"scheme", "path", "userAgent"}.
@@ -20,12 +21,14 @@ line: {"scheme", "path", "userAgent"}.
 
 import argparse
 import http.server
+import io
 import json
 import os
 import socket
 import ssl
 import sys
 import threading
+import time
 
 PIECE = 4 << 20
 
@@ -94,17 +97,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
         limit = size if stall_after < 0 else min(size, stall_after)
+        # Before a stall the last byte comes a moment after the others: clients report progress
+        # at most every so often, and one that got everything at once would never report it.
+        last_apart = 1 if stall_after > 0 and limit > 0 else 0
         if body_file:
             with open(body_file, "rb") as f:
-                left = limit
-                while left > 0:
-                    piece = f.read(min(PIECE, left))
-                    if not piece:
-                        break
-                    self.wfile.write(piece)
-                    left -= len(piece)
+                self.send_from(f.read, limit - last_apart)
+                self.pause_before_last(last_apart, f.read)
         else:
-            self.wfile.write(body[:limit])
+            self.send_from(io.BytesIO(body).read, limit - last_apart)
+            self.pause_before_last(last_apart, io.BytesIO(body[limit - last_apart:]).read)
         if stall_after >= 0:
             self.wfile.flush()
             # Nothing more, until the client closes its end.
@@ -114,6 +116,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             self.close_connection = True
+
+    def send_from(self, read, count):
+        while count > 0:
+            piece = read(min(PIECE, count))
+            if not piece:
+                break
+            self.wfile.write(piece)
+            count -= len(piece)
+
+    def pause_before_last(self, count, read):
+        if count > 0:
+            time.sleep(0.3)
+            self.send_from(read, count)
 
     def log_message(self, format, *args):
         sys.stderr.write("update_server[%s]: %s\n" % (self.server.scheme, format % args))
