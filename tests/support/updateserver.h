@@ -52,6 +52,9 @@ public:
     bool setRoute(const QString &pathAndQuery, const Route &route);
     bool removeRoute(const QString &pathAndQuery);
 
+    // The server process, for measuring what it costs.
+    qint64 processId() const { return process.processId(); }
+
     // The requests served so far, in order, and forgetting them.
     QList<Request> requests() const;
     void clearRequests();
