@@ -503,22 +503,23 @@ void UpdateDownloadTest::fullDownloadShowsItsProgress()
 void UpdateDownloadTest::progressThenCancel_data()
 {
     QTest::addColumn<bool>("sendLength");
-    QTest::addColumn<bool>("closeDialog"); // instead of the cancel button
+    QTest::addColumn<QString>("how"); // "button", "close" (the title bar's button) or "escape"
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("with length, cancel button") << true << false << "正在下载更新包… 512 KB / 2.0 MB" << 100 << 25;
-    QTest::newRow("with length, dialog closed") << true << true << "正在下载更新包… 512 KB / 2.0 MB" << 100 << 25;
+    QTest::newRow("with length, cancel button") << true << "button" << "正在下载更新包… 512 KB / 2.0 MB" << 100 << 25;
+    QTest::newRow("with length, dialog closed") << true << "close" << "正在下载更新包… 512 KB / 2.0 MB" << 100 << 25;
+    QTest::newRow("with length, Escape") << true << "escape" << "正在下载更新包… 512 KB / 2.0 MB" << 100 << 25;
     // The busy bar: range 0–0.
-    QTest::newRow("no length, cancel button") << false << false << "正在下载更新包… 512 KB" << 0 << 0;
-    QTest::newRow("no length, dialog closed") << false << true << "正在下载更新包… 512 KB" << 0 << 0;
+    QTest::newRow("no length, cancel button") << false << "button" << "正在下载更新包… 512 KB" << 0 << 0;
+    QTest::newRow("no length, dialog closed") << false << "close" << "正在下载更新包… 512 KB" << 0 << 0;
 }
 
 void UpdateDownloadTest::progressThenCancel()
 {
     QFETCH(bool, sendLength);
-    QFETCH(bool, closeDialog);
+    QFETCH(QString, how);
     QFETCH(QString, text);
     QFETCH(int, maximum);
     QFETCH(int, value);
@@ -540,8 +541,16 @@ void UpdateDownloadTest::progressThenCancel()
     // What arrived is on disk already, not held back in memory.
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(archivePath(QStringLiteral("slow.zip"))).size(), qint64(512 * 1024), 20000);
 
-    if (closeDialog)
+    // Enter does not cancel: the cancel button is no default button.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::qWait(100);
+    QVERIFY(progressDialog(window.get()));
+    QVERIFY(!noUpdateRequestAlive(window.get()));
+
+    if (how == QLatin1String("close"))
         dialog->close();
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
     else
         dialog->findChild<QPushButton *>()->click();
     QTRY_VERIFY_WITH_TIMEOUT(noUpdateRequestAlive(window.get()), 20000);

@@ -182,6 +182,9 @@ void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const
     updateProgressBar->setFormat(QStringLiteral("%p%"));
     updateCancelButton = new QPushButton(QStringLiteral("取消"), updateDialog);
     updateCancelButton->setCursor(Qt::PointingHandCursor);
+    // Not the dialog's default button: an Enter that accepted the offer and repeats into this
+    // dialog must not cancel the download it just started. Escape still cancels.
+    updateCancelButton->setAutoDefault(false);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     buttonRow->addWidget(updateCancelButton);
