@@ -233,7 +233,8 @@ int main(int argc, char **argv)
     const double mine = megabytesPerSecond(median(windowSeconds));
     const double theirs = megabytesPerSecond(median(curlSeconds));
     std::printf("median throughput: Kestrum %.0f MB/s, curl %.0f MB/s\n", mine, theirs);
-    std::printf("ratio Kestrum / curl: %.2f (goal >= 0.80): %s\n", mine / theirs, mine / theirs >= 0.8 ? "met" : "missed");
+    std::printf("ratio Kestrum / curl: %.2f (goal >= 0.80): %s\n", mine / theirs,
+                mine / theirs >= 0.8 ? "met" : "missed");
     if (worstGrowthKb < 0) {
         std::printf("peak memory growth: not measurable here (no /proc/self/clear_refs)\n");
     } else {

@@ -65,7 +65,9 @@ const char *boxName(CheckPlan::BoxKind kind)
 QString describe(const CheckPlan &plan)
 {
     QStringList lines;
-    lines << QStringLiteral("status: %1 \"%2\" %3").arg(statusName(plan.status), plan.statusText).arg(plan.statusTimeout);
+    lines << QStringLiteral("status: %1 \"%2\" %3")
+                 .arg(statusName(plan.status), plan.statusText)
+                 .arg(plan.statusTimeout);
     lines << QStringLiteral("box: %1 \"%2\" \"%3\"").arg(boxName(plan.box), plan.boxTitle, plan.boxText);
     if (plan.offer) {
         lines << QStringLiteral("offer: \"%1\"").arg(plan.offerText);
@@ -291,8 +293,8 @@ void UpdateCheckTest::failurePlan_data()
     QTest::newRow("CERTIFICATE") << "BAD CERTIFICATE" << true;
     QTest::newRow("connection refused") << "Connection refused" << false;
     QTest::newRow("host not found") << "Host update.example.test not found" << false;
-    QTest::newRow("server error") << "Error transferring https://x/api/version.php - server replied: Internal Server Error"
-                                  << false;
+    QTest::newRow("server error")
+        << "Error transferring https://x/api/version.php - server replied: Internal Server Error" << false;
     QTest::newRow("placeholder in the text") << "odd %1 %2 text" << false;
 }
 
@@ -406,8 +408,9 @@ void UpdateCheckTest::checkButtonRunsARequestedCheck_data()
     const QString newer = QStringLiteral("v%1").arg(versionNumber + 1);
     QTest::newRow("newer, declined")
         << 200
-        << replyWith(QJsonObject{{"version", versionNumber + 1}, {"file", "pkg.zip"}, {"url", "https://dl.example.test/p"}},
-                     tag)
+        << replyWith(
+               QJsonObject{{"version", versionNumber + 1}, {"file", "pkg.zip"}, {"url", "https://dl.example.test/p"}},
+               tag)
         << QStringLiteral("已跳过更新（%1 → %2），下次启动仍会提醒").arg(own, newer) << "发现新版本"
         << QStringLiteral("发现新版本 %1（当前 %2，%3）。\n\n更新包：pkg.zip\n\n"
                           "将下载绿色版压缩包，自动解压并覆盖安装目录（先显示下载进度，再显示覆盖进度）。\n"

@@ -474,7 +474,8 @@ void UpdateDownloadTest::fullDownloadShowsItsProgress()
         QString text;
     };
     QList<Step> steps;
-    connect(bar, &QProgressBar::valueChanged, label, [&steps, label](int value) { steps.append({value, label->text()}); });
+    connect(bar, &QProgressBar::valueChanged, label,
+            [&steps, label](int value) { steps.append({value, label->text()}); });
 
     QTRY_VERIFY_WITH_TIMEOUT(noUpdateRequestAlive(window.get()), 30000);
     QCOMPARE(downloadStageReports(dialogs), QStringList());
