@@ -522,6 +522,11 @@ void UpdateCheckTest::requestedCheckWhileOneRunsOnlySaysSo()
     // Refused, not queued: the server saw one request, and nothing was shown.
     QCOMPARE(versionRequests(), 1);
     QCOMPARE(dialogs.titles(), QStringList());
+
+    // The running check stays the quiet one: its time-out (10 s without data) shows nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(noUpdateRequestAlive(window.get()), 30000);
+    QCOMPARE(dialogs.titles(), QStringList());
+    QCOMPARE(versionRequests(), 1);
 }
 
 void UpdateCheckTest::untrustedCertificateGetsTheHint()
