@@ -2,9 +2,60 @@
 #include "ui/kstool.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "buildconstants.h"
+#include "platform/host.h"
+#include "ui/dialogs.h"
+#include "update/download.h"
+#include "update/versioncheck.h"
+
+namespace {
+
+// Set on a download reply whose data could not be written: the reply is aborted, and the
+// finished handler reports this text instead of a cancel.
+const char writeFailureProperty[] = "kestrumWriteFailure";
+
+QNetworkRequest updateRequest(const QString &url)
+{
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::UserAgentHeader, updateUserAgent());
+    // Redirects are followed, but never from HTTPS down to plain HTTP.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
+
+// Writes data to the open archive file and closes it; false, with the reason, unless every byte
+// reached the file.
+bool writeAndClose(QFile &file, const QByteArray &data, QString &error)
+{
+    const qint64 written = data.isEmpty() ? 0 : file.write(data);
+    // Flushing may be where a full disk shows.
+    const bool flushed = file.flush();
+    if (written != data.size() || !flushed)
+        error = file.errorString();
+    file.close();
+    return written == data.size() && flushed;
+}
+
+QString writeFailureText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法写入下载文件（磁盘空间可能不足）：\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
 
 void ksTool::setUpdateSettings(const UpdateSettings &settings)
 {
@@ -42,10 +93,236 @@ void ksTool::endUpdateAttempt()
     closeUpdateDialog();
 }
 
-// SKELETON: the check and the download follow.
-void ksTool::checkForUpdates(bool) {}
-void ksTool::onUpdateCheckFinished() {}
-void ksTool::startInAppUpdate(const QString &, const QString &, const QString &, const ArchiveExpectation &) {}
-void ksTool::onUpdateDownloadProgress(qint64, qint64) {}
-void ksTool::onUpdateDownloadFinished() {}
-void ksTool::cancelUpdateDownload() {}
+void ksTool::checkForUpdates(bool manual)
+{
+    if (!networkManager)
+        return;
+    if (updateBusy) {
+        if (manual)
+            statusBar()->showMessage(checkBusyStatusText(), checkBusyStatusTimeout);
+        return;
+    }
+    updateBusy = true;
+    if (manual)
+        statusBar()->showMessage(checkRunningStatusText());
+
+    QNetworkRequest request = updateRequest(versionUrl(updateSettings));
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = networkManager->get(request);
+    reply->setProperty("manual", manual);
+    connect(reply, &QNetworkReply::finished, this, &ksTool::onUpdateCheckFinished);
+}
+
+void ksTool::onUpdateCheckFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    const bool manual = reply->property("manual").toBool();
+    CheckResponse response;
+    response.failed = reply->error() != QNetworkReply::NoError;
+    response.errorText = reply->errorString();
+    if (!response.failed)
+        response.body = reply->readAll();
+    reply->deleteLater();
+    updateBusy = false;
+
+    const CheckPlan plan = planCheckOutcome(manual, response, thisBuild(), updateSettings);
+    if (plan.status == CheckPlan::ClearStatus)
+        statusBar()->clearMessage();
+    else if (plan.status == CheckPlan::ShowStatus)
+        statusBar()->showMessage(plan.statusText, plan.statusTimeout);
+
+    if (plan.box == CheckPlan::WarningBox)
+        showWarning(this, plan.boxTitle, plan.boxText);
+    else if (plan.box == CheckPlan::InformationBox)
+        showInformation(this, plan.boxTitle, plan.boxText);
+
+    if (!plan.offer)
+        return;
+    if (askChoice(this, QStringLiteral("发现新版本"), plan.offerText, QStringLiteral("立即更新"),
+                  QStringLiteral("暂不更新"))) {
+        startInAppUpdate(plan.offered.url, plan.offered.file, plan.offered.tag, plan.offered.expected);
+    } else {
+        statusBar()->showMessage(plan.declinedStatusText, plan.declinedStatusTimeout);
+    }
+}
+
+void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
+                              const ArchiveExpectation &expected)
+{
+    if (!networkManager || downloadReply) {
+        showInformation(this, QStringLiteral("更新"), QStringLiteral("已有更新任务正在进行。"));
+        return;
+    }
+    updateBusy = true;
+    updateTag = remoteTag;
+    updateExpected = expected;
+
+    const QString downloadDir = updateDownloadDir(privateTempRoot());
+    QDir().mkpath(downloadDir);
+    updateZipPath = QDir(downloadDir).filePath(updateArchiveFileName(fileName, QLatin1String(archTag), remoteTag));
+    QFile::remove(updateZipPath);
+
+    closeUpdateDialog();
+    updateDialog = new QDialog(this);
+    updateDialog->setWindowTitle(QStringLiteral("正在更新到 %1").arg(remoteTag));
+    updateDialog->setModal(true);
+    updateDialog->setMinimumWidth(420);
+    updateDialog->setWindowFlags(updateDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto *layout = new QVBoxLayout(updateDialog);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
+    updateLabel = new QLabel(QStringLiteral("正在连接服务器…"), updateDialog);
+    updateLabel->setWordWrap(true);
+    updateProgressBar = new QProgressBar(updateDialog);
+    updateProgressBar->setRange(0, 100);
+    updateProgressBar->setValue(0);
+    updateProgressBar->setTextVisible(true);
+    updateProgressBar->setFormat(QStringLiteral("%p%"));
+    updateCancelButton = new QPushButton(QStringLiteral("取消"), updateDialog);
+    updateCancelButton->setCursor(Qt::PointingHandCursor);
+    // Not the dialog's default button: an Enter that accepted the offer and repeats into this
+    // dialog must not cancel the download it just started. Escape still cancels.
+    updateCancelButton->setAutoDefault(false);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(updateCancelButton);
+    layout->addWidget(updateLabel);
+    layout->addWidget(updateProgressBar);
+    layout->addLayout(buttonRow);
+    connect(updateCancelButton, &QPushButton::clicked, this, &ksTool::cancelUpdateDownload);
+    connect(updateDialog, &QDialog::rejected, this, &ksTool::cancelUpdateDownload);
+    updateDialog->show();
+
+    QFile::remove(updateZipPath);
+    QFile archive(updateZipPath);
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        endUpdateAttempt();
+        showWarning(this, QStringLiteral("更新失败"), QStringLiteral("无法创建下载文件：\n%1").arg(updateZipPath));
+        return;
+    }
+    archive.close();
+
+    // No transfer time-out: a slow download waits for the user, who can cancel it.
+    downloadReply = networkManager->get(updateRequest(url));
+    connect(downloadReply, &QNetworkReply::readyRead, this, [this] {
+        if (!downloadReply || downloadReply->property(writeFailureProperty).isValid())
+            return;
+        // The file is reopened for every piece: no handle stays open between signals, and the
+        // archive is never held in memory as a whole.
+        QFile file(updateZipPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return; // the data stays in the reply for the next attempt
+        QString reason;
+        if (!writeAndClose(file, downloadReply->readAll(), reason)) {
+            // A short write must not end as a complete archive: stop the transfer and say why.
+            downloadReply->setProperty(writeFailureProperty, writeFailureText(updateZipPath, reason));
+            downloadReply->abort();
+        }
+    });
+    connect(downloadReply, &QNetworkReply::downloadProgress, this, &ksTool::onUpdateDownloadProgress);
+    connect(downloadReply, &QNetworkReply::finished, this, &ksTool::onUpdateDownloadFinished);
+}
+
+void ksTool::onUpdateDownloadProgress(qint64 received, qint64 total)
+{
+    const int percent = downloadPercent(received, total);
+    if (percent >= 0) {
+        setUpdateProgress(downloadProgressText(received, total), percent);
+        return;
+    }
+    if (updateLabel)
+        updateLabel->setText(downloadProgressText(received, total));
+    if (updateProgressBar)
+        updateProgressBar->setRange(0, 0);
+}
+
+void ksTool::cancelUpdateDownload()
+{
+    if (downloadReply) {
+        downloadReply->abort();
+        return;
+    }
+    endUpdateAttempt();
+}
+
+void ksTool::onUpdateDownloadFinished()
+{
+    QNetworkReply *reply = downloadReply;
+    downloadReply = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+
+    const QString failedTitle = QStringLiteral("更新失败");
+    const QString writeFailure = reply->property(writeFailureProperty).toString();
+    if (!writeFailure.isEmpty()) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle, QStringLiteral("下载更新包失败。\n\n%1").arg(writeFailure));
+        QFile::remove(updateZipPath);
+        return;
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        endUpdateAttempt();
+        statusBar()->showMessage(QStringLiteral("已取消更新"), 4000);
+        QFile::remove(updateZipPath);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle, QStringLiteral("下载更新包失败。\n\n%1").arg(reply->errorString()));
+        QFile::remove(updateZipPath);
+        return;
+    }
+
+    // What the streaming step left in the reply. Losing it would leave a cut-off archive that
+    // still looks like a download, so a failure to write it fails the download.
+    QString reason;
+    bool restWritten = false;
+    QFile rest(updateZipPath);
+    if (rest.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        restWritten = writeAndClose(rest, reply->readAll(), reason);
+    } else {
+        reason = rest.errorString();
+        restWritten = reply->bytesAvailable() == 0;
+    }
+    if (!restWritten) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle,
+                    QStringLiteral("下载更新包失败。\n\n%1").arg(writeFailureText(updateZipPath, reason)));
+        QFile::remove(updateZipPath);
+        return;
+    }
+
+    const QFileInfo archive(updateZipPath);
+    if (!archive.exists() || archive.size() <= 0) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle, QStringLiteral("下载的更新包为空，请稍后重试。"));
+        QFile::remove(updateZipPath);
+        return;
+    }
+
+    if (updateCancelButton)
+        updateCancelButton->setEnabled(false);
+
+    if (!isZipArchiveName(updateZipPath)) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle,
+                    QStringLiteral("在线更新只支持绿色版 zip。\n\n请上传：Velora安装包制作助手-Win-%1-v?.zip")
+                        .arg(QLatin1String(archTag)));
+        return;
+    }
+
+    // Nothing of the archive is unpacked before it is known to be the one the server published
+    // (and, with a signing key in the build, the one its publisher signed).
+    QString checkError;
+    if (!checkUpdateArchive(updateZipPath, updateExpected, updateSettings.signingPublicKey, checkError)) {
+        endUpdateAttempt();
+        showWarning(this, failedTitle, QStringLiteral("下载的更新包未通过校验，已删除。\n\n%1").arg(checkError));
+        QFile::remove(updateZipPath);
+        return;
+    }
+
+    installDownloadedUpdate();
+}
