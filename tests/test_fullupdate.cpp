@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+
 #include "buildconstants.h"
 #include "support/testsupport.h"
 #include "support/updateserver.h"
@@ -52,15 +55,24 @@ bool zipFolder(const QString &root, const QString &prefix, const QString &zipPat
     return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
-QStringList dialogTitles(const QString &logPath)
+// The boxes the harness logged, as "title: text".
+QStringList loggedBoxes(const QString &logPath)
 {
-    QStringList titles;
+    QStringList boxes;
     const QList<QByteArray> lines = readTestFile(logPath).split('\n');
     for (const QByteArray &line : lines) {
-        if (!line.trimmed().isEmpty())
-            titles << QJsonDocument::fromJson(line).object().value(QStringLiteral("title")).toString();
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject box = QJsonDocument::fromJson(line).object();
+        boxes << box.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
+                     box.value(QStringLiteral("text")).toString();
     }
-    return titles;
+    return boxes;
+}
+
+bool anyStartsWith(const QStringList &boxes, const QString &prefix)
+{
+    return std::any_of(boxes.begin(), boxes.end(), [&](const QString &box) { return box.startsWith(prefix); });
 }
 
 } // namespace
@@ -70,21 +82,37 @@ class FullUpdateTest : public QObject {
 
 private slots:
     void signedZipReplacesTheInstallationAndStartsTheNewProgram();
+    void zipSignedWithAnotherKeyChangesNothing();
+
+private:
+    // Everything up to the running program: an installation of the harness, the new build
+    // zipped, signed with signingKey and published on a local server whose CA the program
+    // trusts; the program is told to demand the signature of buildKey.
+    void startInstalledProgram(const QString &signingKey, const QString &buildKey);
+
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<LocalUpdateServer> server;
+    QProcess program;
+    QString install;
+    QString installedProgram;
+    QString tmp;
+    QString startedMarker;
+    QString dialogLog;
 };
 
-void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
+void FullUpdateTest::startInstalledProgram(const QString &signingKey, const QString &buildKey)
 {
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString root = work.path();
-    const QString install = root + QStringLiteral("/安装 目录 'v1'");
-    const QString tmp = root + QStringLiteral("/tmp");
-    const QString startedMarker = root + QStringLiteral("/started.txt");
-    const QString dialogLog = root + QStringLiteral("/dialogs.jsonl");
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+    const QString root = work->path();
+    install = root + QStringLiteral("/安装 目录 'v1'");
+    tmp = root + QStringLiteral("/tmp");
+    startedMarker = root + QStringLiteral("/started.txt");
+    dialogLog = root + QStringLiteral("/dialogs.jsonl");
     QVERIFY(QDir().mkpath(tmp));
 
     // The installed program, with files the new build replaces and one it does not ship.
-    const QString installedProgram = install + QLatin1Char('/') + QLatin1String(ownExeName);
+    installedProgram = install + QLatin1Char('/') + QLatin1String(ownExeName);
     QVERIFY(QDir().mkpath(install));
     QVERIFY(QFile::copy(QStringLiteral(KESTRUM_HARNESS_PATH), installedProgram));
     writeTestFile(install + QStringLiteral("/data/settings.ini"), "old settings");
@@ -102,36 +130,42 @@ void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
     const QString zipPath = root + QLatin1Char('/') + zipName;
     QVERIFY(zipFolder(build, QStringLiteral("Kestrum v2"), zipPath));
 
-    LocalUpdateServer server(root + QStringLiteral("/server"));
+    server = std::make_unique<LocalUpdateServer>(root + QStringLiteral("/server"));
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
+    QVERIFY2(server->start(&error), qPrintable(error));
 
     // Published the way the vendor publishes: scripts/update-entry signs the archive.
     const QString entryTool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
-    const QString key = root + QStringLiteral("/signing-key.pem");
-    const QByteArray publicKey = runTool(entryTool, {QStringLiteral("--new-key"), key}).trimmed();
-    QVERIFY(!publicKey.isEmpty());
-    const QString archiveUrl = server.url(QStringLiteral("/files/v2.zip"));
+    const QString archiveUrl = server->url(QStringLiteral("/files/v2.zip"));
     const QByteArray entry = runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"),
                                                  archiveUrl, QStringLiteral("--file"), zipName,
-                                                 QStringLiteral("--key"), key, zipPath});
+                                                 QStringLiteral("--key"), signingKey, zipPath});
     QVERIFY(!entry.isEmpty());
+    const QByteArray publicKey =
+        runTool(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                            QStringLiteral("import base64,subprocess,sys\n"
+                                                           "der=subprocess.run(['openssl','pkey','-in',sys.argv[1],"
+                                                           "'-pubout','-outform','DER'],capture_output=True,check=True).stdout\n"
+                                                           "print(base64.b64encode(der[-32:]).decode())"),
+                                            buildKey})
+            .trimmed();
+    QVERIFY(!publicKey.isEmpty());
+
     QJsonObject latest;
     latest.insert(QLatin1String(archTag), QJsonDocument::fromJson(entry).object());
     LocalUpdateServer::Route versionRoute;
     versionRoute.body = QJsonDocument(QJsonObject{{QStringLiteral("latest"), latest}}).toJson();
-    QVERIFY(server.setRoute(QStringLiteral("/api/version.php"), versionRoute));
+    QVERIFY(server->setRoute(QStringLiteral("/api/version.php"), versionRoute));
     LocalUpdateServer::Route archiveRoute;
     archiveRoute.bodyFile = zipPath;
-    QVERIFY(server.setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
+    QVERIFY(server->setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
 
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server.host());
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server->host());
     environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(publicKey));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), server.caPath());
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), server->caPath());
     environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), dialogLog);
     program.setProcessEnvironment(environment);
@@ -139,6 +173,17 @@ void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(installedProgram, QStringList());
     QVERIFY(program.waitForStarted());
+}
+
+void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
+{
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("signing-key.pem"));
+    QVERIFY(!runTool(QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry"), {QStringLiteral("--new-key"), key})
+                 .isEmpty());
+    startInstalledProgram(key, key);
+    if (QTest::currentTestFailed())
+        return;
 
     // The old program quits by itself once its updater runs; nothing closes its window.
     QVERIFY2(program.waitForFinished(120000), "the installed program did not hand over and quit");
@@ -154,15 +199,52 @@ void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
     QCOMPARE(readTestFile(install + QStringLiteral("/.portable")), QByteArray("hidden marker"));
     QCOMPARE(readTestFile(install + QStringLiteral("/only-in-v1.txt")), QByteArray("stays"));
 
-    // The only question was the offer; no warning came up on the way.
-    const QStringList titles = dialogTitles(dialogLog);
-    QVERIFY2(titles.contains(QStringLiteral("发现新版本")), qPrintable(titles.join(QLatin1Char('|'))));
-    QVERIFY2(!titles.contains(QStringLiteral("更新失败")) && !titles.contains(QStringLiteral("更新未完全成功")),
-             qPrintable(titles.join(QLatin1Char('|'))));
+    // The offer came up; no warning did on the way.
+    const QStringList boxes = loggedBoxes(dialogLog);
+    QVERIFY2(anyStartsWith(boxes, QStringLiteral("发现新版本: 发现新版本 v2（当前 v1")), qPrintable(boxes.join('\n')));
+    QVERIFY2(!anyStartsWith(boxes, QStringLiteral("更新")), qPrintable(boxes.join('\n')));
+
+    // Both requests carried the program's identity.
+    const QList<LocalUpdateServer::Request> requests = server->requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).pathAndQuery, QStringLiteral("/api/version.php"));
+    QCOMPARE(requests.at(1).pathAndQuery, QStringLiteral("/files/v2.zip"));
+    for (const LocalUpdateServer::Request &request : requests)
+        QCOMPARE(request.userAgent, QByteArray("Kestrum/v1 Win-") + archTag);
 
     // The download went after a successful start; the updater copy stays for the next update.
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tmp + QStringLiteral("/Kestrum_update")), 10000);
     QVERIFY(QFileInfo::exists(tmp + QStringLiteral("/Kestrum_updater_bin/Kestrum_updater.exe")));
+}
+
+void FullUpdateTest::zipSignedWithAnotherKeyChangesNothing()
+{
+    QTemporaryDir keys;
+    const QString buildKey = keys.filePath(QStringLiteral("build-key.pem"));
+    const QString otherKey = keys.filePath(QStringLiteral("other-key.pem"));
+    const QString tool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
+    QVERIFY(!runTool(tool, {QStringLiteral("--new-key"), buildKey}).isEmpty());
+    QVERIFY(!runTool(tool, {QStringLiteral("--new-key"), otherKey}).isEmpty());
+    startInstalledProgram(otherKey, buildKey);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The refusal is the last thing the program says; it stays open, as after any failure.
+    QTRY_VERIFY_WITH_TIMEOUT(anyStartsWith(loggedBoxes(dialogLog), QStringLiteral("更新失败: ")), 60000);
+    const QStringList boxes = loggedBoxes(dialogLog);
+    QVERIFY2(anyStartsWith(boxes, QStringLiteral("更新失败: 下载的更新包未通过校验，已删除。")), qPrintable(boxes.join('\n')));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished();
+
+    // Nothing was unpacked, handed over or replaced, and the archive is gone.
+    QVERIFY(!QFile::exists(startedMarker));
+    QCOMPARE(readTestFile(installedProgram), readTestFile(QStringLiteral(KESTRUM_HARNESS_PATH)));
+    QCOMPARE(readTestFile(install + QStringLiteral("/data/settings.ini")), QByteArray("old settings"));
+    QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/Kestrum_updater_bin")));
+    const QStringList leftInDownload =
+        QDir(tmp + QStringLiteral("/Kestrum_update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(leftInDownload.isEmpty(), qPrintable(leftInDownload.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(FullUpdateTest)
