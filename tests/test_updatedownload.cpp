@@ -675,12 +675,19 @@ void UpdateDownloadTest::archiveNameFromTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(noUpdateRequestAlive(window.get()), 20000);
 
     // The archive, complete, directly in the download directory and nowhere else.
-    QCOMPARE(QDir(downloadDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{stored});
+    QCOMPARE(QDir(downloadDir()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{stored});
     QCOMPARE(readTestFile(archivePath(stored)), archive);
     QCOMPARE(QDir(privateTempRoot()).entryList(QDir::Files), QStringList());
     if (zip) {
+        // Accepted and handed on to unpacking, which finds these bytes are no zip; its folder is
+        // the only other entry.
         QCOMPARE(downloadStageReports(dialogs), QStringList());
+        QCOMPARE(dialogs.titles(), QStringList{QStringLiteral("更新失败")});
+        QVERIFY2(dialogs.requests.first().text.startsWith(QStringLiteral("解压更新包失败。")),
+                 qPrintable(dialogs.requests.first().text));
+        QCOMPARE(QDir(downloadDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"extract_v7"});
     } else {
+        QCOMPARE(QDir(downloadDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(dialogs.titles(), QStringList{QStringLiteral("更新失败")});
         QCOMPARE(dialogs.requests.first().text,
                  QStringLiteral("在线更新只支持绿色版 zip。\n\n请上传：Velora安装包制作助手-Win-%1-v?.zip")

@@ -2,7 +2,8 @@
 // updater mode, and the window talking to a test's update server. Two differences: every message
 // box is answered (OK; an offer with Yes or No as the test asks) and written, one JSON object per
 // line, to the file named by KESTRUM_HARNESS_DIALOG_LOG; and the window asks the update host and
-// trusts the certificate authority the test names.
+// trusts the certificate authority the test names. Without a log the boxes are real ones, for
+// trying an update by hand against a local server.
 //   KESTRUM_HARNESS_DIALOG_LOG   where the boxes go ({"kind","title","text"} per line)
 //   KESTRUM_HARNESS_ACCEPT_OFFER "1": accept a two-button offer, else decline it
 //   KESTRUM_HARNESS_UPDATE_HOST  update host (and ":port"); KESTRUM_HARNESS_UPDATE_KEY its signing
@@ -93,7 +94,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
     installQtChineseTranslation(app, qtTranslationDirs());
-    answerDialogs();
+    if (!qEnvironmentVariableIsEmpty("KESTRUM_HARNESS_DIALOG_LOG"))
+        answerDialogs();
 
     const QStringList arguments = QApplication::arguments();
     if (isUpdaterInvocation(arguments))
