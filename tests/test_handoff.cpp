@@ -26,47 +26,11 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "support/updaterrecord.h"
 #include "support/zipfixture.h"
 #include "ui/kstool.h"
 #include "update/handoff.h"
 #include "update/unpackdirectory.h"
-
-namespace {
-
-const char recordVariable[] = "KESTRUM_TEST_UPDATER_RECORD";
-
-int recordUpdaterStart(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QJsonObject record;
-    record.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1)));
-    record.insert(QStringLiteral("cwd"), QDir::currentPath());
-    for (const char *name : {"PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "KESTRUM_TEST_MARK"})
-        record.insert(QLatin1String(name), environment.value(QLatin1String(name)));
-    QFile file(environment.value(QLatin1String(recordVariable)));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(QJsonDocument(record).toJson());
-    return 0;
-}
-
-// Waits for the started copy to write its record.
-void readRecord(const QString &path, QJsonObject &record)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!QJsonDocument::fromJson(readTestFile(path)).isNull(), 20000);
-    record = QJsonDocument::fromJson(readTestFile(path)).object();
-}
-
-QStringList stringsOf(const QJsonValue &value)
-{
-    QStringList strings;
-    for (const QJsonValue &item : value.toArray())
-        strings << item.toString();
-    return strings;
-}
-
-} // namespace
 
 class HandoffTest : public QObject {
     Q_OBJECT
@@ -286,15 +250,15 @@ void HandoffTest::detachedStartCarriesEverything()
     const QString workDir = tempRoot->filePath(QStringLiteral("工作 目录"));
     QVERIFY(QDir().mkpath(workDir));
     QProcessEnvironment environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), workDir);
-    environment.insert(QLatin1String(recordVariable), record);
+    environment.insert(QLatin1String(updaterRecordVariable), record);
     environment.insert(QStringLiteral("KESTRUM_TEST_MARK"), QStringLiteral("标记"));
     const QStringList arguments = updaterArguments(QStringLiteral("/src dir"), workDir, QLatin1String(ownExeName),
                                                    QCoreApplication::applicationPid(), QStringLiteral("/clean'up"));
     QVERIFY(startUpdater({QCoreApplication::applicationFilePath(), arguments, workDir, environment}));
 
     QJsonObject seen;
-    readRecord(record, seen);
-    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))), arguments);
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))), arguments);
     QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), workDir);
     QCOMPARE(seen.value(QStringLiteral("PATH")).toString(), environment.value(QStringLiteral("PATH")));
     QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
@@ -460,7 +424,7 @@ void HandoffTest::hostileArchiveIsRefusedWhole()
 void HandoffTest::handsOverAndQuits()
 {
     const QString record = tempRoot->filePath(QStringLiteral("record.json"));
-    qputenv(recordVariable, QFile::encodeName(record));
+    qputenv(updaterRecordVariable, QFile::encodeName(record));
     prepareDownload({{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
                      {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true},
                      {"Kestrum v2/说明.txt", "readme", ZipFixtureEntry::File, true}});
@@ -485,8 +449,8 @@ void HandoffTest::handsOverAndQuits()
 
     const QString installDir = QCoreApplication::applicationDirPath();
     QJsonObject seen;
-    readRecord(record, seen);
-    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))),
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
              updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
                               QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
     QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
@@ -496,7 +460,7 @@ void HandoffTest::handsOverAndQuits()
     QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), installDir);
     QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
              installDir + QStringLiteral("/platforms"));
-    qunsetenv(recordVariable);
+    qunsetenv(updaterRecordVariable);
 
     // The unpacked build stays for the updater, which deletes the download directory itself.
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));

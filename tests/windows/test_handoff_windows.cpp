@@ -27,6 +27,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "support/updaterrecord.h"
 #include "support/zipfixture.h"
 #include "ui/kstool.h"
 #include "update/handoff.h"
@@ -35,38 +36,6 @@
 #include "update/updateroot.h"
 
 namespace {
-
-const char recordVariable[] = "KESTRUM_TEST_UPDATER_RECORD";
-
-int recordUpdaterStart(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QJsonObject record;
-    record.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1)));
-    record.insert(QStringLiteral("cwd"), QDir::currentPath());
-    for (const char *name : {"PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"})
-        record.insert(QLatin1String(name), environment.value(QLatin1String(name)));
-    QFile file(environment.value(QLatin1String(recordVariable)));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(QJsonDocument(record).toJson());
-    return 0;
-}
-
-void readRecord(const QString &path, QJsonObject &record)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!QJsonDocument::fromJson(readTestFile(path)).isNull(), 60000);
-    record = QJsonDocument::fromJson(readTestFile(path)).object();
-}
-
-QStringList stringsOf(const QJsonValue &value)
-{
-    QStringList strings;
-    for (const QJsonValue &item : value.toArray())
-        strings << item.toString();
-    return strings;
-}
 
 QStringList treeOf(const QString &dir)
 {
@@ -331,7 +300,7 @@ void WindowsHandoffTest::detachedUpdaterStart()
     const QString record = path(QStringLiteral("record.json"));
     const QString installDir = QCoreApplication::applicationDirPath();
     QProcessEnvironment environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), installDir);
-    environment.insert(QLatin1String(recordVariable), record);
+    environment.insert(QLatin1String(updaterRecordVariable), record);
     const QString updater = updaterExecutablePath();
     QString error;
     VERIFY_TEXT(copyUpdaterExecutable(QCoreApplication::applicationFilePath(), updater, error), error);
@@ -340,8 +309,8 @@ void WindowsHandoffTest::detachedUpdaterStart()
     QVERIFY(startUpdater({updater, arguments, QDir::toNativeSeparators(installDir), environment}));
 
     QJsonObject seen;
-    readRecord(record, seen);
-    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))), arguments);
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))), arguments);
     QCOMPARE(QDir(seen.value(QStringLiteral("cwd")).toString()).canonicalPath(), QDir(installDir).canonicalPath());
     QCOMPARE(seen.value(QStringLiteral("PATH")).toString(), environment.value(QStringLiteral("PATH")));
     QVERIFY(seen.value(QStringLiteral("PATH")).toString().startsWith(QDir::toNativeSeparators(installDir) + ';'));
@@ -385,7 +354,7 @@ void WindowsHandoffTest::refusedArchiveThroughTheWindow()
 void WindowsHandoffTest::windowHandsOverAndQuits()
 {
     const QString record = path(QStringLiteral("record.json"));
-    qputenv(recordVariable, QDir::toNativeSeparators(record).toLocal8Bit());
+    qputenv(updaterRecordVariable, QDir::toNativeSeparators(record).toLocal8Bit());
     prepareDownload({{"Kestrum v2/Kestrum-32.exe", "MZ new", ZipFixtureEntry::File, true},
                      {"Kestrum v2/platforms/qwindows.dll", "dll", ZipFixtureEntry::File, true}});
     writeTestFile(updaterExecutablePath(), "old updater");
@@ -409,8 +378,8 @@ void WindowsHandoffTest::windowHandsOverAndQuits()
     const QString installDir = QCoreApplication::applicationDirPath();
     const QString downloadDir = QDir::tempPath() + QStringLiteral("/Kestrum_update");
     QJsonObject seen;
-    readRecord(record, seen);
-    QCOMPARE(stringsOf(seen.value(QStringLiteral("arguments"))),
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
              (QStringList{"--apply-update", "--src",
                           QDir::toNativeSeparators(downloadDir + QStringLiteral("/extract_v2/Kestrum v2")), "--dst",
                           QDir::toNativeSeparators(installDir), "--exe", "Kestrum-32.exe", "--wait-pid",
@@ -425,7 +394,7 @@ void WindowsHandoffTest::windowHandsOverAndQuits()
              runtimeDir + QStringLiteral("/platforms"));
     QCOMPARE(readTestFile(runtimeDir + QStringLiteral("/Qt5Core.dll")), readTestFile(installDir + QStringLiteral("/Qt5Core.dll")));
     QVERIFY(QFileInfo::exists(runtimeDir + QStringLiteral("/platforms/qwindows.dll")));
-    qunsetenv(recordVariable);
+    qunsetenv(updaterRecordVariable);
 }
 
 int main(int argc, char **argv)
