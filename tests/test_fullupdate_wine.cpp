@@ -35,7 +35,7 @@ const QString exeName = QStringLiteral("Kestrum-%1.exe").arg(archTag);
 // What a Windows program under wine calls a path of this machine.
 QString wineName(const QString &path)
 {
-    return QStringLiteral("Z:") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    return QStringLiteral("Z:") + QFileInfo(path).absoluteFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 // And back: a "Z:\..." path as this test reaches it.
@@ -145,6 +145,7 @@ private:
     QString tmp;
     QString startRecord;
     QString dialogLog;
+    QString powerShellRecord;
     QMap<QString, QByteArray> installedFiles;
     QMap<QString, QByteArray> newBuild;
 };
@@ -183,6 +184,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     tmp = root + QStringLiteral("/temp");
     startRecord = root + QStringLiteral("/started.txt");
     dialogLog = root + QStringLiteral("/dialogs.jsonl");
+    powerShellRecord = root + QStringLiteral("/powershell-runs.txt");
     QVERIFY(QDir().mkpath(tmp));
     QVERIFY(QDir().mkpath(install));
 
@@ -193,7 +195,8 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     for (const QString &library : QDir(qtTestsDir).entryList({QStringLiteral("*.dll")}, QDir::Files))
         QVERIFY(QFile::copy(qtTestsDir + QLatin1Char('/') + library, install + QLatin1Char('/') + library));
     for (const QString &folder : {QStringLiteral("platforms"), QStringLiteral("styles"), QStringLiteral("imageformats"),
-                                  QStringLiteral("translations"), QStringLiteral("innosetup"), QStringLiteral("orvane")})
+                                  QStringLiteral("translations"), QStringLiteral("innosetup"),
+                                  QStringLiteral("orvane")})
         copyFolder(qtTestsDir + QLatin1Char('/') + folder, install + QLatin1Char('/') + folder);
     writeTestFile(install + QStringLiteral("/data/settings.ini"), "old settings");
     writeTestFile(install + QStringLiteral("/only-in-v1.txt"), "stays");
@@ -223,9 +226,9 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     QString error;
     QVERIFY2(server->start(&error), qPrintable(error));
     const QString archiveUrl = server->url(QStringLiteral("/files/v2.zip"));
-    const QByteArray entry = runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"),
-                                                 archiveUrl, QStringLiteral("--file"), zipName,
-                                                 QStringLiteral("--key"), signingKey, zipPath});
+    const QByteArray entry =
+        runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"), archiveUrl,
+                            QStringLiteral("--file"), zipName, QStringLiteral("--key"), signingKey, zipPath});
     QVERIFY(!entry.isEmpty());
     QJsonObject latest;
     latest.insert(archTag, QJsonDocument::fromJson(entry).object());
@@ -252,6 +255,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), wineName(dialogLog));
     environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), wineName(startRecord));
+    environment.insert(QStringLiteral("KESTRUM_POWERSHELL_RECORD"), wineName(powerShellRecord));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(root);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -280,6 +284,13 @@ void FullUpdateWineTest::signedZipReplacesTheInstallationAndStartsTheNewProgram(
     QVERIFY2(started.size() >= 2, readTestFile(startRecord).constData());
     QCOMPARE(unixName(started.at(0)), install);
     QCOMPARE(unixName(started.at(1)), install + QLatin1Char('/') + exeName);
+
+    // The archive was unpacked once, by PowerShell, into the download folder.
+    const QStringList unpacked = QString::fromUtf8(readTestFile(powerShellRecord)).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(unpacked.size(), 1);
+    QVERIFY2(unpacked.first().startsWith(QStringLiteral("Expand-Archive -LiteralPath '%1\\Kestrum_update\\")
+                                             .arg(wineName(tmp))),
+             unpacked.first().toUtf8().constData());
 
     // The installation holds the new build over the old one, and nothing else: no copy left
     // half-way under a temporary name.
@@ -339,6 +350,7 @@ void FullUpdateWineTest::zipSignedWithAnotherKeyChangesNothing()
 
     // Nothing was unpacked, handed over or replaced, and the archive is gone.
     QVERIFY(!QFileInfo::exists(startRecord));
+    QVERIFY(!QFileInfo::exists(powerShellRecord));
     QVERIFY(filesBelow(install) == installedFiles);
     QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/Kestrum_updater_bin")));
     const QStringList leftInDownload =
