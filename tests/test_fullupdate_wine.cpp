@@ -143,6 +143,7 @@ private:
     QProcess program;
     QString install;
     QString tmp;
+    QString tools;
     QString startRecord;
     QString dialogLog;
     QString powerShellRecord;
@@ -240,7 +241,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     QVERIFY(server->setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
 
     // The stand-in PowerShell in a folder of its own, first on the Windows PATH.
-    const QString tools = root + QStringLiteral("/tools");
+    tools = root + QStringLiteral("/tools");
     QVERIFY(QDir().mkpath(tools));
     QVERIFY(QFile::copy(qtTestsDir + QStringLiteral("/powershell/powershell.exe"),
                         tools + QStringLiteral("/powershell.exe")));
@@ -284,6 +285,14 @@ void FullUpdateWineTest::signedZipReplacesTheInstallationAndStartsTheNewProgram(
     QVERIFY2(started.size() >= 2, readTestFile(startRecord).constData());
     QCOMPARE(unixName(started.at(0)), install);
     QCOMPARE(unixName(started.at(1)), install + QLatin1Char('/') + exeName);
+    // It started with the old program's environment: nothing pointed it at the updater's copies of
+    // the old build's Qt, whose plug-ins would load into the new build's libraries.
+    QVERIFY2(started.size() >= 5, readTestFile(startRecord).constData());
+    QVERIFY2(started.at(2).startsWith(QStringLiteral("PATH=%1;").arg(wineName(tools))), qPrintable(started.at(2)));
+    QVERIFY2(!started.at(2).contains(QStringLiteral("Kestrum_updater_bin"), Qt::CaseInsensitive),
+             qPrintable(started.at(2)));
+    QCOMPARE(started.at(3), QStringLiteral("QT_PLUGIN_PATH="));
+    QCOMPARE(started.at(4), QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH="));
 
     // The archive was unpacked once, by PowerShell, into the download folder.
     const QStringList unpacked = QString::fromUtf8(readTestFile(powerShellRecord)).split('\n', Qt::SkipEmptyParts);
