@@ -176,8 +176,8 @@ void FullUpdateWineTest::cleanup()
 
 void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const QByteArray &buildPublicKey)
 {
-    // ASCII above the installation: the paths the programs are handed through their environment
-    // pass the ANSI code page on the way.
+    // ASCII above the installation: the harness sets the temporary folder it is handed as TMP and
+    // TEMP in the ANSI code page, which under wine need not be Chinese.
     work = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrum wine update-XXXXXX"));
     QVERIFY(work->isValid());
     const QString root = work->path();
