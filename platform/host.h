@@ -30,9 +30,11 @@ ProgramLaunch hostLaunch(const QString &program, const QStringList &arguments);
 // (mode 0700, checked to be ours and not a link); otherwise the temporary directory itself.
 QString privateTempRoot();
 
-// Starts a program detached the host's way; an empty workDir leaves the working directory alone.
+// Starts a program detached the host's way; an empty workDir leaves the working directory alone,
+// an empty environment passes on this process's own.
 bool startHostProgramDetached(const QString &program, const QStringList &arguments,
-                              const QString &workDir = QString());
+                              const QString &workDir = QString(),
+                              const QProcessEnvironment &environment = QProcessEnvironment());
 
 // Copies one file's contents to target (created or truncated) the fastest way the host has: an
 // in-kernel copy where the file systems allow it. No temporary file, no sync: staged copies are

@@ -61,9 +61,8 @@ bool isSharedDirectory(const QByteArray &path)
 
 // Wine's own diagnostics would mix into the program's output (the compiler's log is scanned for
 // "Error" lines), so they are off unless the user asked for them.
-QProcessEnvironment wineEnvironment()
+QProcessEnvironment wineEnvironment(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;
@@ -116,7 +115,8 @@ QString privateTempRoot()
     return fallback;
 }
 
-bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir)
+bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir,
+                              const QProcessEnvironment &environment)
 {
     const ProgramLaunch launch = hostLaunch(program, arguments);
     QProcess process;
@@ -125,7 +125,10 @@ bool startHostProgramDetached(const QString &program, const QStringList &argumen
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     if (launch.throughWine)
-        process.setProcessEnvironment(wineEnvironment());
+        process.setProcessEnvironment(
+            wineEnvironment(environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment));
+    else if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     return process.startDetached();
 }
 

@@ -26,13 +26,16 @@ QString privateTempRoot()
     return QDir::tempPath();
 }
 
-bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir)
+bool startHostProgramDetached(const QString &program, const QStringList &arguments, const QString &workDir,
+                              const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     return process.startDetached();
 }
 

@@ -43,6 +43,8 @@ private slots:
     void commandLine();
     void environment_data();
     void environment();
+    void newProgramEnvironment_data();
+    void newProgramEnvironment();
     void updaterLivesInThePrivateTempRoot();
     void copyReplacesAnEarlierUpdater();
     void copyThatFails();
@@ -148,6 +150,42 @@ void HandoffTest::environment()
              QStringLiteral("/opt/Kestrum 新/platforms"));
     QCOMPARE(environment.value(QStringLiteral("HOME")), QStringLiteral("/home/u"));
     QCOMPARE(environment.keys().size(), base.keys().size() + (pathSet ? 1 : 2));
+}
+
+void HandoffTest::newProgramEnvironment_data()
+{
+    QTest::addColumn<QStringList>("before"); // NAME=value
+    QTest::addColumn<bool>("handedOver");    // the updater got updaterEnvironment(before, runtime)
+    QTest::addColumn<QStringList>("expected");
+    const QString runtime = QStringLiteral("/tmp/k/Kestrum_updater_bin");
+    QTest::newRow("PATH set") << QStringList{"PATH=/usr/bin:/bin", "HOME=/home/u"} << true
+                              << QStringList{"HOME=/home/u", "PATH=/usr/bin:/bin"};
+    QTest::newRow("PATH unset") << QStringList{"HOME=/home/u"} << true << QStringList{"HOME=/home/u"};
+    QTest::newRow("plug-in path the hand-over replaced")
+        << QStringList{"PATH=/bin", "QT_PLUGIN_PATH=/elsewhere"} << true << QStringList{"PATH=/bin"};
+    QTest::newRow("PATH that starts like the runtime folder")
+        << QStringList{"PATH=" + runtime + "-old:/bin"} << true << QStringList{"PATH=" + runtime + "-old:/bin"};
+    // An updater started some other way keeps what it was given.
+    QTest::newRow("not handed over") << QStringList{"PATH=/opt/qt:/bin", "QT_PLUGIN_PATH=/opt/qt"} << false
+                                     << QStringList{"PATH=/opt/qt:/bin", "QT_PLUGIN_PATH=/opt/qt"};
+    QTest::newRow("platform plug-ins elsewhere")
+        << QStringList{"PATH=/opt/qt:/bin", "QT_PLUGIN_PATH=/opt/qt", "QT_QPA_PLATFORM_PLUGIN_PATH=/opt/p"} << false
+        << QStringList{"PATH=/opt/qt:/bin", "QT_PLUGIN_PATH=/opt/qt", "QT_QPA_PLATFORM_PLUGIN_PATH=/opt/p"};
+}
+
+void HandoffTest::newProgramEnvironment()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, handedOver);
+    QFETCH(QStringList, expected);
+    QProcessEnvironment base;
+    for (const QString &variable : before)
+        base.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    const QProcessEnvironment updater =
+        handedOver ? updaterEnvironment(base, QStringLiteral("/tmp/k/Kestrum_updater_bin")) : base;
+    QStringList seen = ::newProgramEnvironment(updater).toStringList();
+    seen.sort();
+    QCOMPARE(seen, expected);
 }
 
 void HandoffTest::updaterLivesInThePrivateTempRoot()

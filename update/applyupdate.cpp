@@ -9,6 +9,7 @@
 #include "buildconstants.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
+#include "update/handoff.h"
 #include "update/updaterwindow.h"
 
 namespace {
@@ -222,7 +223,8 @@ int runApplyUpdate(const QStringList &arguments)
 
     window.setDetail(QFileInfo(newProgram).fileName());
     refresh();
-    if (!startHostProgramDetached(newProgram, {}, QDir::toNativeSeparators(options.target))) {
+    if (!startHostProgramDetached(newProgram, {}, QDir::toNativeSeparators(options.target),
+                                  newProgramEnvironment(QProcessEnvironment::systemEnvironment()))) {
         showCritical(&window, failedTitle, QStringLiteral("无法启动新版本：\n%1").arg(newProgram));
         return 4;
     }

@@ -45,6 +45,25 @@ QProcessEnvironment updaterEnvironment(const QProcessEnvironment &base, const QS
     return environment;
 }
 
+QProcessEnvironment newProgramEnvironment(const QProcessEnvironment &updaterEnvironment)
+{
+    QProcessEnvironment environment = updaterEnvironment;
+    const QString runtimeDir = environment.value(QStringLiteral("QT_PLUGIN_PATH"));
+    const QString lead = QDir::toNativeSeparators(runtimeDir) + QDir::listSeparator();
+    const QString path = environment.value(QStringLiteral("PATH"));
+    if (runtimeDir.isEmpty() || !path.startsWith(lead) ||
+        environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")) !=
+            QDir(runtimeDir).filePath(QStringLiteral("platforms")))
+        return environment;
+    if (path.size() == lead.size())
+        environment.remove(QStringLiteral("PATH"));
+    else
+        environment.insert(QStringLiteral("PATH"), path.mid(lead.size()));
+    environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    return environment;
+}
+
 bool copyUpdaterExecutable(const QString &executable, const QString &target, QString &error)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());

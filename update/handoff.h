@@ -23,6 +23,15 @@ QStringList updaterArguments(const QString &newBuildRoot, const QString &install
 // QT_QPA_PLATFORM_PLUGIN_PATH = installDir/platforms.
 QProcessEnvironment updaterEnvironment(const QProcessEnvironment &base, const QString &installDir);
 
+// The environment the updater starts the new program with: its own without what
+// updaterEnvironment() put in for it, which it recognises by PATH led by the folder
+// QT_PLUGIN_PATH names and QT_QPA_PLATFORM_PLUGIN_PATH naming that folder's "platforms". That
+// folder may hold copies of the old build's Qt, whose plug-ins must not load into the new build's
+// libraries: PATH loses its lead (and goes when nothing is left), the two plug-in variables go
+// (the values they replaced are not known; a program finds its plug-ins beside itself). Any
+// other environment comes back as it is.
+QProcessEnvironment newProgramEnvironment(const QProcessEnvironment &updaterEnvironment);
+
 // Puts a copy of executable at target, replacing the copy an earlier update left there; false,
 // with "无法创建临时更新程序：<target>", when the directory cannot be made, the old copy cannot be
 // removed (it may still be running) or the copy fails.

@@ -8,7 +8,10 @@
 //   KESTRUM_HARNESS_ACCEPT_OFFER "1": accept a two-button offer, else decline it
 //   KESTRUM_HARNESS_UPDATE_HOST  update host (and ":port"); KESTRUM_HARNESS_UPDATE_KEY its signing
 //                                key (base64); KESTRUM_HARNESS_CA a PEM file of certificates to trust
+//   KESTRUM_HARNESS_TEMP         the user's temporary folder on Windows (TMP and TEMP): under wine
+//                                those come from the prefix's registry, not from the test
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +80,18 @@ void trustTestAuthority()
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
+// Set before anything asks for the temporary folder; the updater and the programs it starts
+// inherit it, as they would the user's own.
+void useTestTemporaryFolder()
+{
+    const QString folder = qEnvironmentVariable("KESTRUM_HARNESS_TEMP");
+    if (folder.isEmpty())
+        return;
+    const QByteArray native = QDir::toNativeSeparators(folder).toLocal8Bit();
+    qputenv("TMP", native);
+    qputenv("TEMP", native);
+}
+
 UpdateSettings testUpdateSettings()
 {
     UpdateSettings settings = compiledUpdateSettings();
@@ -90,6 +105,7 @@ UpdateSettings testUpdateSettings()
 
 int main(int argc, char *argv[])
 {
+    useTestTemporaryFolder();
     registerKestrumResources();
     QApplication app(argc, argv);
     applyApplicationIdentity(app);

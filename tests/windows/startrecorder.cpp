@@ -1,11 +1,23 @@
-// A stand-in for a newly installed program: it notes where it runs from and in which working
-// directory, in the file named by KESTRUM_TEST_START_RECORD (one line each, UTF-8), and ends.
+// A stand-in for a newly installed program: it notes in which working directory and from where it
+// runs, then the variables that decide where a Qt program loads its libraries and plug-ins from
+// ("PATH=...", "QT_PLUGIN_PATH=...", "QT_QPA_PLATFORM_PLUGIN_PATH=...", empty when unset), in the
+// file named by KESTRUM_TEST_START_RECORD (one line each, UTF-8), and ends.
 // Linked statically, so it starts from any folder without DLLs beside it.
 #include <windows.h>
 
 #include <string>
 
 namespace {
+
+std::wstring variable(const wchar_t *name)
+{
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return std::wstring();
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, &value[0], size));
+    return value;
+}
 
 std::string utf8(const std::wstring &text)
 {
@@ -25,7 +37,9 @@ int main()
     if (!GetEnvironmentVariableW(L"KESTRUM_TEST_START_RECORD", record, MAX_PATH) ||
         !GetCurrentDirectoryW(MAX_PATH, workDir) || !GetModuleFileNameW(nullptr, program, MAX_PATH))
         return 1;
-    const std::string text = utf8(workDir) + "\n" + utf8(program) + "\n";
+    std::string text = utf8(workDir) + "\n" + utf8(program) + "\n";
+    for (const wchar_t *name : {L"PATH", L"QT_PLUGIN_PATH", L"QT_QPA_PLATFORM_PLUGIN_PATH"})
+        text += utf8(std::wstring(name) + L"=" + variable(name)) + "\n";
     // Written under another name first: the test reads the record as soon as it exists.
     const std::wstring partial = std::wstring(record) + L".partial";
     HANDLE file =
