@@ -7,7 +7,8 @@
 // The hand-over from the window to the updater: a copy of the running executable, started
 // detached with the updater's command line, replaces the installation once this process is gone.
 // The copy runs from a directory of its own because the installation's files are about to be
-// overwritten; it still loads its libraries and plug-ins from the installation.
+// overwritten; where the installation carries Qt's libraries (Windows), it loads copies of them
+// made beside it (prepareUpdaterRuntime), so none of the installation's files is held open.
 
 // privateTempRoot()/"Kestrum_updater_bin" and the executable inside it, "Kestrum_updater.exe".
 QString updaterDirectory();
