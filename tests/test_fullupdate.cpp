@@ -4,16 +4,14 @@
 // its updater copy and quits; the copy replaces the installation and starts the new program.
 #include <QtTest>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <memory>
 
 #include "buildconstants.h"
 #include "support/testsupport.h"
+#include "support/updatepublishing.h"
 #include "support/updateserver.h"
 
 namespace {
@@ -25,55 +23,6 @@ QByteArray newProgramScript(const QString &startedMarker)
     return QStringLiteral("#!/bin/sh\npwd > '%1'\n").arg(startedMarker).toUtf8();
 }
 
-// Runs a helper command; its failure fails the test with what it said.
-QByteArray runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
-                 process.readAllStandardError().constData());
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
-}
-
-// Zips the folder root into zipPath with its entries below prefix/, keeping the files' Unix
-// modes (the executable bit of the new program) as zip tools on Linux do.
-bool zipFolder(const QString &root, const QString &prefix, const QString &zipPath)
-{
-    const QString script = QStringLiteral(
-        "import os, sys, zipfile\n"
-        "root, prefix, out = sys.argv[1:4]\n"
-        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for base, dirs, files in os.walk(root):\n"
-        "        for name in sorted(files):\n"
-        "            path = os.path.join(base, name)\n"
-        "            z.write(path, prefix + '/' + os.path.relpath(path, root))\n");
-    QProcess process;
-    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, root, prefix, zipPath});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
-// The boxes the harness logged, as "title: text".
-QStringList loggedBoxes(const QString &logPath)
-{
-    QStringList boxes;
-    const QList<QByteArray> lines = readTestFile(logPath).split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject box = QJsonDocument::fromJson(line).object();
-        boxes << box.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
-                     box.value(QStringLiteral("text")).toString();
-    }
-    return boxes;
-}
-
-bool anyStartsWith(const QStringList &boxes, const QString &prefix)
-{
-    return std::any_of(boxes.begin(), boxes.end(), [&](const QString &box) { return box.startsWith(prefix); });
-}
 
 } // namespace
 
@@ -87,8 +36,8 @@ private slots:
 private:
     // Everything up to the running program: an installation of the harness, the new build
     // zipped, signed with signingKey and published on a local server whose CA the program
-    // trusts; the program is told to demand the signature of buildKey.
-    void startInstalledProgram(const QString &signingKey, const QString &buildKey);
+    // trusts; the program demands the signature of the key whose public half is buildPublicKey.
+    void startInstalledProgram(const QString &signingKey, const QByteArray &buildPublicKey);
 
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<LocalUpdateServer> server;
@@ -100,7 +49,7 @@ private:
     QString dialogLog;
 };
 
-void FullUpdateTest::startInstalledProgram(const QString &signingKey, const QString &buildKey)
+void FullUpdateTest::startInstalledProgram(const QString &signingKey, const QByteArray &buildPublicKey)
 {
     work = std::make_unique<QTemporaryDir>();
     QVERIFY(work->isValid());
@@ -135,36 +84,13 @@ void FullUpdateTest::startInstalledProgram(const QString &signingKey, const QStr
     QVERIFY2(server->start(&error), qPrintable(error));
 
     // Published the way the vendor publishes: scripts/update-entry signs the archive.
-    const QString entryTool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
-    const QString archiveUrl = server->url(QStringLiteral("/files/v2.zip"));
-    const QByteArray entry = runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"),
-                                                 archiveUrl, QStringLiteral("--file"), zipName,
-                                                 QStringLiteral("--key"), signingKey, zipPath});
-    QVERIFY(!entry.isEmpty());
-    const QByteArray publicKey =
-        runTool(QStringLiteral("python3"), {QStringLiteral("-c"),
-                                            QStringLiteral("import base64,subprocess,sys\n"
-                                                           "der=subprocess.run(['openssl','pkey','-in',sys.argv[1],"
-                                                           "'-pubout','-outform','DER'],capture_output=True,check=True).stdout\n"
-                                                           "print(base64.b64encode(der[-32:]).decode())"),
-                                            buildKey})
-            .trimmed();
-    QVERIFY(!publicKey.isEmpty());
-
-    QJsonObject latest;
-    latest.insert(QLatin1String(archTag), QJsonDocument::fromJson(entry).object());
-    LocalUpdateServer::Route versionRoute;
-    versionRoute.body = QJsonDocument(QJsonObject{{QStringLiteral("latest"), latest}}).toJson();
-    QVERIFY(server->setRoute(QStringLiteral("/api/version.php"), versionRoute));
-    LocalUpdateServer::Route archiveRoute;
-    archiveRoute.bodyFile = zipPath;
-    QVERIFY(server->setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
+    QVERIFY(publishVersion2(*server, zipPath, zipName, QLatin1String(archTag), signingKey));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server->host());
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(publicKey));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(buildPublicKey));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), server->caPath());
     environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), dialogLog);
@@ -179,9 +105,9 @@ void FullUpdateTest::signedZipReplacesTheInstallationAndStartsTheNewProgram()
 {
     QTemporaryDir keys;
     const QString key = keys.filePath(QStringLiteral("signing-key.pem"));
-    QVERIFY(!runTool(QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry"), {QStringLiteral("--new-key"), key})
-                 .isEmpty());
-    startInstalledProgram(key, key);
+    const QByteArray publicKey = makeSigningKey(key);
+    QVERIFY(!publicKey.isEmpty());
+    startInstalledProgram(key, publicKey);
     if (QTest::currentTestFailed())
         return;
 
@@ -222,10 +148,10 @@ void FullUpdateTest::zipSignedWithAnotherKeyChangesNothing()
     QTemporaryDir keys;
     const QString buildKey = keys.filePath(QStringLiteral("build-key.pem"));
     const QString otherKey = keys.filePath(QStringLiteral("other-key.pem"));
-    const QString tool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
-    QVERIFY(!runTool(tool, {QStringLiteral("--new-key"), buildKey}).isEmpty());
-    QVERIFY(!runTool(tool, {QStringLiteral("--new-key"), otherKey}).isEmpty());
-    startInstalledProgram(otherKey, buildKey);
+    const QByteArray buildPublicKey = makeSigningKey(buildKey);
+    QVERIFY(!buildPublicKey.isEmpty());
+    QVERIFY(!makeSigningKey(otherKey).isEmpty());
+    startInstalledProgram(otherKey, buildPublicKey);
     if (QTest::currentTestFailed())
         return;
 

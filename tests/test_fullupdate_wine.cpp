@@ -13,22 +13,19 @@
 #include <QtTest>
 
 #include <QDirIterator>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <memory>
 
 #include "support/testsupport.h"
+#include "support/updatepublishing.h"
 #include "support/updateserver.h"
 #include "support/windowsmachine.h"
 
 namespace {
 
 const QString qtTestsDir = QStringLiteral(KESTRUM_WIN_QT_TESTS_DIR);
-const QString entryTool = QStringLiteral(KESTRUM_SOURCE_DIR "/scripts/update-entry");
 const QLatin1String archTag(KESTRUM_WIN_ARCH_TAG);
 const QString exeName = QStringLiteral("Kestrum-%1.exe").arg(archTag);
 
@@ -45,35 +42,6 @@ QString unixName(const QString &wine)
     if (!path.startsWith(QStringLiteral("Z:"), Qt::CaseInsensitive))
         return QString();
     return QDir::cleanPath(path.mid(2).replace(QLatin1Char('\\'), QLatin1Char('/')));
-}
-
-// Runs a helper command; its failure fails the test with what it said.
-QByteArray runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
-                 process.readAllStandardError().constData());
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
-}
-
-// Zips the folder root into zipPath with its entries below prefix/ (names in UTF-8, flagged so).
-bool zipFolder(const QString &root, const QString &prefix, const QString &zipPath)
-{
-    const QString script = QStringLiteral(
-        "import os, sys, zipfile\n"
-        "root, prefix, out = sys.argv[1:4]\n"
-        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for base, dirs, files in os.walk(root):\n"
-        "        for name in sorted(files):\n"
-        "            path = os.path.join(base, name)\n"
-        "            z.write(path, prefix + '/' + os.path.relpath(path, root))\n");
-    QProcess process;
-    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, root, prefix, zipPath});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
 // Every file below dir with its contents, by relative path.
@@ -93,28 +61,6 @@ void copyFolder(const QString &from, const QString &to)
     const QMap<QString, QByteArray> files = filesBelow(from);
     for (auto it = files.begin(); it != files.end(); ++it)
         writeTestFile(to + QLatin1Char('/') + it.key(), it.value());
-}
-
-// The boxes the harness and its updater logged, as "title: text".
-QStringList loggedBoxes(const QString &logPath)
-{
-    QStringList boxes;
-    if (!QFileInfo::exists(logPath))
-        return boxes;
-    const QList<QByteArray> lines = readTestFile(logPath).split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject box = QJsonDocument::fromJson(line).object();
-        boxes << box.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
-                     box.value(QStringLiteral("text")).toString();
-    }
-    return boxes;
-}
-
-bool anyStartsWith(const QStringList &boxes, const QString &prefix)
-{
-    return std::any_of(boxes.begin(), boxes.end(), [&](const QString &box) { return box.startsWith(prefix); });
 }
 
 // Messages with Chinese text, for the log.
@@ -226,19 +172,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     server = std::make_unique<LocalUpdateServer>(root + QStringLiteral("/server"));
     QString error;
     QVERIFY2(server->start(&error), qPrintable(error));
-    const QString archiveUrl = server->url(QStringLiteral("/files/v2.zip"));
-    const QByteArray entry =
-        runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"), archiveUrl,
-                            QStringLiteral("--file"), zipName, QStringLiteral("--key"), signingKey, zipPath});
-    QVERIFY(!entry.isEmpty());
-    QJsonObject latest;
-    latest.insert(archTag, QJsonDocument::fromJson(entry).object());
-    LocalUpdateServer::Route versionRoute;
-    versionRoute.body = QJsonDocument(QJsonObject{{QStringLiteral("latest"), latest}}).toJson();
-    QVERIFY(server->setRoute(QStringLiteral("/api/version.php"), versionRoute));
-    LocalUpdateServer::Route archiveRoute;
-    archiveRoute.bodyFile = zipPath;
-    QVERIFY(server->setRoute(QStringLiteral("/files/v2.zip"), archiveRoute));
+    QVERIFY(publishVersion2(*server, zipPath, zipName, archTag, signingKey));
 
     // The stand-in PowerShell in a folder of its own, first on the Windows PATH.
     tools = root + QStringLiteral("/tools");
@@ -268,7 +202,7 @@ void FullUpdateWineTest::signedZipReplacesTheInstallationAndStartsTheNewProgram(
 {
     QTemporaryDir keys;
     const QString key = keys.filePath(QStringLiteral("signing-key.pem"));
-    const QByteArray publicKey = runTool(entryTool, {QStringLiteral("--new-key"), key}).trimmed();
+    const QByteArray publicKey = makeSigningKey(key);
     QVERIFY(!publicKey.isEmpty());
     startInstalledProgram(key, publicKey);
     if (QTest::currentTestFailed())
@@ -341,9 +275,9 @@ void FullUpdateWineTest::zipSignedWithAnotherKeyChangesNothing()
     QTemporaryDir keys;
     const QString buildKey = keys.filePath(QStringLiteral("build-key.pem"));
     const QString otherKey = keys.filePath(QStringLiteral("other-key.pem"));
-    const QByteArray buildPublicKey = runTool(entryTool, {QStringLiteral("--new-key"), buildKey}).trimmed();
+    const QByteArray buildPublicKey = makeSigningKey(buildKey);
     QVERIFY(!buildPublicKey.isEmpty());
-    QVERIFY(!runTool(entryTool, {QStringLiteral("--new-key"), otherKey}).isEmpty());
+    QVERIFY(!makeSigningKey(otherKey).isEmpty());
     startInstalledProgram(otherKey, buildPublicKey);
     if (QTest::currentTestFailed())
         return;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class LocalUpdateServer;
+
+// Publishing a new build for the whole-update tests, the way the vendor does it, and reading
+// what the test harness logged on the way.
+
+// Runs a helper command to its end and returns its output; a failure warns with what the command
+// said and returns nothing.
+QByteArray runTool(const QString &program, const QStringList &arguments);
+
+// Zips the folder root into zipPath with its entries below prefix/, names in UTF-8 (flagged so)
+// and files with their Unix modes, as zip tools on Linux write them.
+bool zipFolder(const QString &root, const QString &prefix, const QString &zipPath);
+
+// A fresh Ed25519 signing key at keyPath (scripts/update-entry --new-key); its public half as the
+// build setting takes it (base64), empty when the key could not be made.
+QByteArray makeSigningKey(const QString &keyPath);
+
+// Serves the archive at zipPath as version 2 of archTag's build on server: /files/v2.zip, and
+// /api/version.php naming it as zipName with its size, digest and the signature of signingKey
+// (scripts/update-entry). False when any step failed.
+bool publishVersion2(LocalUpdateServer &server, const QString &zipPath, const QString &zipName, const QString &archTag,
+                     const QString &signingKey);
+
+// The boxes the harness (and its updater) logged, as "title: text"; none when there is no log.
+QStringList loggedBoxes(const QString &logPath);
+bool anyStartsWith(const QStringList &boxes, const QString &prefix);
