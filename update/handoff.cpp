@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
+#include "pipeline/staging.h"
 #include "platform/host.h"
 
 QString updaterDirectory()
@@ -86,27 +86,6 @@ QStringList topLevelLibraries(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("*.dll")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-bool copyFolder(const QString &source, const QString &target, QString &failed)
-{
-    if (!QDir().mkpath(target)) {
-        failed = target;
-        return false;
-    }
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString to = target + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir() ? !copyFolder(entry.filePath(), to, failed) : !QFile::copy(entry.filePath(), to)) {
-            if (failed.isEmpty())
-                failed = to;
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QString prepareUpdaterRuntime(const QString &installDir, const QString &updaterDir, QString &error)
@@ -114,48 +93,40 @@ QString prepareUpdaterRuntime(const QString &installDir, const QString &updaterD
     const QStringList libraries = topLevelLibraries(installDir);
     if (libraries.isEmpty())
         return installDir;
+    const auto failAt = [&error](const QString &path) {
+        error = QStringLiteral("无法创建临时更新程序：%1").arg(QDir::toNativeSeparators(path));
+        return QString();
+    };
 
     // What an earlier update left goes first: a plug-in of an older Qt must not load with newer
     // libraries.
-    QString failed;
     for (const QString &name : topLevelLibraries(updaterDir)) {
-        if (!QFile::remove(updaterDir + QLatin1Char('/') + name) && failed.isEmpty())
-            failed = updaterDir + QLatin1Char('/') + name;
+        if (!QFile::remove(updaterDir + QLatin1Char('/') + name))
+            return failAt(updaterDir + QLatin1Char('/') + name);
     }
     for (const char *folder : kRuntimeFolders) {
         QDir old(updaterDir + QLatin1Char('/') + QLatin1String(folder));
-        if (old.exists() && !old.removeRecursively() && failed.isEmpty())
-            failed = old.path();
+        if (old.exists() && !old.removeRecursively())
+            return failAt(old.path());
     }
 
-    if (failed.isEmpty()) {
-        QDir().mkpath(updaterDir);
-        for (const QString &name : libraries) {
-            const QString to = updaterDir + QLatin1Char('/') + name;
-            if (!QFile::copy(installDir + QLatin1Char('/') + name, to)) {
-                failed = to;
-                break;
-            }
-        }
+    QDir().mkpath(updaterDir);
+    for (const QString &name : libraries) {
+        const QString to = updaterDir + QLatin1Char('/') + name;
+        if (!QFile::copy(installDir + QLatin1Char('/') + name, to))
+            return failAt(to);
     }
     for (const char *folder : kRuntimeFolders) {
         const QString from = installDir + QLatin1Char('/') + QLatin1String(folder);
-        if (failed.isEmpty() && QFileInfo(from).isDir())
-            copyFolder(from, updaterDir + QLatin1Char('/') + QLatin1String(folder), failed);
-    }
-    if (!failed.isEmpty()) {
-        error = QStringLiteral("无法创建临时更新程序：%1").arg(QDir::toNativeSeparators(failed));
-        return QString();
+        const QString to = updaterDir + QLatin1Char('/') + QLatin1String(folder);
+        QString copyError;
+        if (QFileInfo(from).isDir() && !copyDirRecursive(from, to, copyError))
+            return failAt(to);
     }
     return updaterDir;
 }
 
 bool startUpdater(const UpdaterLaunch &launch)
 {
-    QProcess process;
-    process.setProgram(launch.program);
-    process.setArguments(launch.arguments);
-    process.setWorkingDirectory(launch.workingDirectory);
-    process.setProcessEnvironment(launch.environment);
-    return process.startDetached();
+    return startHostProgramDetached(launch.program, launch.arguments, launch.workingDirectory, launch.environment);
 }

@@ -23,9 +23,9 @@ QString versionUrl(const UpdateSettings &settings)
     return QStringLiteral("https://%1/api/version.php").arg(settings.host);
 }
 
-QString fallbackDownloadUrl(const UpdateSettings &settings)
+QString fallbackDownloadUrl(const UpdateSettings &settings, const QString &arch)
 {
-    return QStringLiteral("https://%1/download.php?arch=%2").arg(settings.host, QLatin1String(archTag));
+    return QStringLiteral("https://%1/download.php?arch=%2").arg(settings.host, arch);
 }
 
 QByteArray updateUserAgent()

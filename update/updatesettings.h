@@ -20,8 +20,8 @@ UpdateSettings compiledUpdateSettings();
 
 // "https://<host>/api/version.php".
 QString versionUrl(const UpdateSettings &settings);
-// "https://<host>/download.php?arch=<archTag>": where the archive is fetched when the version
-// reply names no usable URL.
-QString fallbackDownloadUrl(const UpdateSettings &settings);
+// "https://<host>/download.php?arch=<arch>": where the archive is fetched when the version reply
+// names no usable URL; arch is the build's architecture tag.
+QString fallbackDownloadUrl(const UpdateSettings &settings, const QString &arch);
 // "Kestrum/<version> Win-<arch>", sent with every update request.
 QByteArray updateUserAgent();

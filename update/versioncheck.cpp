@@ -84,7 +84,7 @@ VersionReply readVersionReply(const QByteArray &body, const BuildIdentity &build
     // The archive is only ever fetched over HTTPS: a plain or odd URL falls back to the
     // fixed download address.
     if (!isHttpsUrl(read.url))
-        read.url = QStringLiteral("https://%1/download.php?arch=%2").arg(settings.host, build.archTag);
+        read.url = fallbackDownloadUrl(settings, build.archTag);
     read.expected = readExpectation(entry);
     return reply;
 }

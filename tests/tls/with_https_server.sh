@@ -46,14 +46,20 @@ openssl verify -CAfile "$work/ca.pem" "$work/server.pem" >/dev/null
 # A body no earlier run could have left anywhere.
 body="Kestrum TLS test $(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 
-python3 "$here/https_server.py" --cert "$work/server.pem" --key "$work/server.key" --body "$body" \
-    --port-file "$work/port" 2>"$work/server.log" &
+# The update tests' server (tests/update/update_server.py) with one page. It runs until its
+# standard input ends: a pipe this script holds open, so the server goes with the script.
+printf '{"/hello": {"body": "%s"}}\n' "$body" >"$work/routes.json"
+mkfifo "$work/server-input"
+exec 3<>"$work/server-input"
+python3 "$here/../update/update_server.py" --cert "$work/server.pem" --key "$work/server.key" \
+    --routes "$work/routes.json" --log "$work/requests.log" <"$work/server-input" >"$work/ready" 2>"$work/server.log" &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+trap 'exec 3>&-; kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 
-# Ready once the port file is there; a server that died instead ends the test at once.
+# Ready once it says so ("ready <https port> <http port>"); a server that died instead ends the
+# test at once.
 tries=0
-while [ ! -s "$work/port" ]; do
+while ! grep -q '^ready ' "$work/ready" 2>/dev/null; do
     if ! kill -0 "$server" 2>/dev/null; then
         echo "the HTTPS server did not start:" >&2
         cat "$work/server.log" >&2
@@ -66,7 +72,7 @@ while [ ! -s "$work/port" ]; do
     fi
     sleep 0.1
 done
-port=$(cat "$work/port")
+port=$(awk '/^ready /{print $2}' "$work/ready")
 
 export KESTRUM_TLS_URL="https://127.0.0.1:$port/hello"
 export KESTRUM_TLS_BODY="$body"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A local update server for the self-update tests and the download benchmark.
+"""A local HTTPS server for the self-update tests, the TLS tests and the download benchmark.
 
 Listens on 127.0.0.1 twice, on ports the system chooses: HTTPS with the given certificate, and
 plain HTTP (for redirects that must not be followed). Once both accept connections it prints
