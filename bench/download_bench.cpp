@@ -160,7 +160,7 @@ int main(int argc, char **argv)
 {
     useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
-    const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--runs"), 3);
+    const BenchOptions options = parseBenchOptions(app.arguments(), QStringLiteral("--runs"), 5);
     QTemporaryDir temporary;
     const QString work = benchWorkDir(options, temporary);
 
@@ -212,7 +212,12 @@ int main(int argc, char **argv)
     std::printf("download of %lld MB over HTTPS from 127.0.0.1, %d runs each, alternating\n",
                 archiveSize / (1024 * 1024), options.repeats);
     for (int run = 0; run < options.repeats; ++run) {
+        // Each transfer starts with nothing of the earlier ones still waiting to be written: a
+        // backlog of gigabytes stalls writes, and the transfer that meets it would pay for the
+        // other's data.
+        ::sync();
         const Transfer mine = downloadThroughWindow(window, server);
+        ::sync();
         const Transfer theirs = downloadWithCurl(server, curlTarget);
         if (!mine.ok || !theirs.ok) {
             std::printf("run %d: a download did not complete (window %s, curl %s)\n", run + 1,

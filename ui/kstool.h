@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 
@@ -219,6 +220,8 @@ private:
     QProgressBar *updateProgressBar = nullptr;
     QPushButton *updateCancelButton = nullptr;
     QString updateZipPath;
+    // The archive, open for writing while its download runs (null otherwise).
+    std::unique_ptr<QFile> updateZipFile;
     QString updateTag;
     // What the running download must turn out to be.
     ArchiveExpectation updateExpected;

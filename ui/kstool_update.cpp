@@ -37,17 +37,16 @@ QNetworkRequest updateRequest(const QString &url)
     return request;
 }
 
-// Writes data to the open archive file and closes it; false, with the reason, unless every byte
-// reached the file.
-bool writeAndClose(QFile &file, const QByteArray &data, QString &error)
+// Appends data to the archive (opened unbuffered, so a write that returns has reached the file);
+// false, with the reason, unless every byte got there.
+bool appendToArchive(QFile &file, const QByteArray &data, QString &error)
 {
-    const qint64 written = data.isEmpty() ? 0 : file.write(data);
-    // Flushing may be where a full disk shows.
-    const bool flushed = file.flush();
-    if (written != data.size() || !flushed)
-        error = file.errorString();
-    file.close();
-    return written == data.size() && flushed;
+    if (data.isEmpty())
+        return true;
+    if (file.write(data) == data.size())
+        return true;
+    error = file.errorString();
+    return false;
 }
 
 QString writeFailureText(const QString &path, const QString &reason)
@@ -196,26 +195,24 @@ void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const
     updateDialog->show();
 
     QFile::remove(updateZipPath);
-    QFile archive(updateZipPath);
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The archive stays open while the download runs: reopening it for every piece that arrives
+    // took half of the window's time in a fast download.
+    updateZipFile = std::make_unique<QFile>(updateZipPath);
+    if (!updateZipFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        updateZipFile.reset();
         endUpdateAttempt();
         showWarning(this, QStringLiteral("更新失败"), QStringLiteral("无法创建下载文件：\n%1").arg(updateZipPath));
         return;
     }
-    archive.close();
 
     // No transfer time-out: a slow download waits for the user, who can cancel it.
     downloadReply = networkManager->get(updateRequest(url));
     connect(downloadReply, &QNetworkReply::readyRead, this, [this] {
-        if (!downloadReply || downloadReply->property(writeFailureProperty).isValid())
+        if (!downloadReply || !updateZipFile || downloadReply->property(writeFailureProperty).isValid())
             return;
-        // The file is reopened for every piece: no handle stays open between signals, and the
-        // archive is never held in memory as a whole.
-        QFile file(updateZipPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return; // the data stays in the reply for the next attempt
+        // Every piece goes to disk as it arrives: the archive is never held in memory as a whole.
         QString reason;
-        if (!writeAndClose(file, downloadReply->readAll(), reason)) {
+        if (!appendToArchive(*updateZipFile, downloadReply->readAll(), reason)) {
             // A short write must not end as a complete archive: stop the transfer and say why.
             downloadReply->setProperty(writeFailureProperty, writeFailureText(updateZipPath, reason));
             downloadReply->abort();
@@ -254,9 +251,13 @@ void ksTool::onUpdateDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
-
+    // Closed before any path below removes it (Windows deletes no open file) or unpacks it; only a
+    // download that ended well still has something to write.
+    const std::unique_ptr<QFile> archiveFile = std::move(updateZipFile);
     const QString failedTitle = QStringLiteral("更新失败");
     const QString writeFailure = reply->property(writeFailureProperty).toString();
+    if (archiveFile && (reply->error() != QNetworkReply::NoError || !writeFailure.isEmpty()))
+        archiveFile->close();
     if (!writeFailure.isEmpty()) {
         endUpdateAttempt();
         showWarning(this, failedTitle, QStringLiteral("下载更新包失败。\n\n%1").arg(writeFailure));
@@ -279,14 +280,9 @@ void ksTool::onUpdateDownloadFinished()
     // What the streaming step left in the reply. Losing it would leave a cut-off archive that
     // still looks like a download, so a failure to write it fails the download.
     QString reason;
-    bool restWritten = false;
-    QFile rest(updateZipPath);
-    if (rest.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        restWritten = writeAndClose(rest, reply->readAll(), reason);
-    } else {
-        reason = rest.errorString();
-        restWritten = reply->bytesAvailable() == 0;
-    }
+    const bool restWritten = archiveFile && appendToArchive(*archiveFile, reply->readAll(), reason);
+    if (archiveFile)
+        archiveFile->close();
     if (!restWritten) {
         endUpdateAttempt();
         showWarning(this, failedTitle,
