@@ -535,12 +535,13 @@ void UpdateDownloadTest::progressThenCancel()
     QVERIFY(dialog);
     auto *label = dialog->findChild<QLabel *>();
     auto *bar = dialog->findChild<QProgressBar *>();
+    // What arrived is on disk already, not held back in memory. (The server sends the last of
+    // these bytes a moment after the others, and the label reads "512 KB" before it is there.)
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(archivePath(QStringLiteral("slow.zip"))).size(), qint64(512 * 1024), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), text, 20000);
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), maximum);
     QCOMPARE(bar->value(), maximum == 0 ? bar->value() : value);
-    // What arrived is on disk already, not held back in memory.
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(archivePath(QStringLiteral("slow.zip"))).size(), qint64(512 * 1024), 20000);
 
     // Enter does not cancel: the cancel button is no default button.
     QTest::keyClick(dialog, Qt::Key_Return);
