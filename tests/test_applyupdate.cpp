@@ -3,7 +3,6 @@
 // whole runs of the real program (kestrum_harness) as a child process against installations
 // made here.
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -52,16 +51,6 @@ QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
-}
-
-// Every file below dir (relative paths), hidden ones included.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    return sorted(files);
 }
 
 } // namespace

@@ -89,11 +89,7 @@ void FullUpdateTest::startInstalledProgram(const QString &signingKey, const QByt
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server->host());
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(buildPublicKey));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), server->caPath());
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), dialogLog);
+    setHarnessToUpdate(environment, *server, buildPublicKey, server->caPath(), dialogLog);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(root);
     program.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -45,7 +45,7 @@ QString unixName(const QString &wine)
 }
 
 // Every file below dir with its contents, by relative path.
-QMap<QString, QByteArray> filesBelow(const QString &dir)
+QMap<QString, QByteArray> contentsBelow(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     QDirIterator walk(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -58,7 +58,7 @@ QMap<QString, QByteArray> filesBelow(const QString &dir)
 
 void copyFolder(const QString &from, const QString &to)
 {
-    const QMap<QString, QByteArray> files = filesBelow(from);
+    const QMap<QString, QByteArray> files = contentsBelow(from);
     for (auto it = files.begin(); it != files.end(); ++it)
         writeTestFile(to + QLatin1Char('/') + it.key(), it.value());
 }
@@ -147,7 +147,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
         copyFolder(qtTestsDir + QLatin1Char('/') + folder, install + QLatin1Char('/') + folder);
     writeTestFile(install + QStringLiteral("/data/settings.ini"), "old settings");
     writeTestFile(install + QStringLiteral("/only-in-v1.txt"), "stays");
-    installedFiles = filesBelow(install);
+    installedFiles = contentsBelow(install);
 
     // The new build: the program that records its start, a Qt library and the platform plug-in
     // the old program had loaded (changed: Windows never lets a loaded library be replaced), a
@@ -184,11 +184,7 @@ void FullUpdateWineTest::startInstalledProgram(const QString &signingKey, const 
     environment.insert(QStringLiteral("WINEPATH"), wineName(tools));
     environment.insert(QStringLiteral("WINEQT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_TEMP"), wineName(tmp));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server->host());
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(buildPublicKey));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), wineName(server->caPath()));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), wineName(dialogLog));
+    setHarnessToUpdate(environment, *server, buildPublicKey, wineName(server->caPath()), wineName(dialogLog));
     environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), wineName(startRecord));
     environment.insert(QStringLiteral("KESTRUM_POWERSHELL_RECORD"), wineName(powerShellRecord));
     program.setProcessEnvironment(environment);
@@ -241,7 +237,7 @@ void FullUpdateWineTest::signedZipReplacesTheInstallationAndStartsTheNewProgram(
     QMap<QString, QByteArray> expected = installedFiles;
     for (auto it = newBuild.begin(); it != newBuild.end(); ++it)
         expected.insert(it.key(), it.value());
-    const QMap<QString, QByteArray> installed = filesBelow(install);
+    const QMap<QString, QByteArray> installed = contentsBelow(install);
     QCOMPARE(installed.keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(installed.value(it.key()) == it.value(), qPrintable(it.key()));
@@ -294,7 +290,7 @@ void FullUpdateWineTest::zipSignedWithAnotherKeyChangesNothing()
     // Nothing was unpacked, handed over or replaced, and the archive is gone.
     QVERIFY(!QFileInfo::exists(startRecord));
     QVERIFY(!QFileInfo::exists(powerShellRecord));
-    QVERIFY(filesBelow(install) == installedFiles);
+    QVERIFY(contentsBelow(install) == installedFiles);
     QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/Kestrum_updater_bin")));
     const QStringList leftInDownload =
         QDir(tmp + QStringLiteral("/Kestrum_update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -76,18 +76,6 @@ ZipItem link(const QString &name, const QByteArray &target)
     return {name, target, ZipItem::Symlink};
 }
 
-// Every path below dir (files, folders and links), relative, sorted.
-QStringList treeOf(const QString &dir)
-{
-    QStringList paths;
-    QDirIterator walk(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        paths << QDir(dir).relativeFilePath(walk.next());
-    paths.sort();
-    return paths;
-}
-
 // An executable stand-in for PowerShell.
 QString writeScript(const QString &path, const QByteArray &body)
 {
@@ -427,20 +415,10 @@ void UnpackTest::hostileArchiveWritesNothing_data()
     QTest::addColumn<QString>("offending");
     const auto F = ZipFixtureEntry::File;
     const auto L = ZipFixtureEntry::Symlink;
-    const auto hostile = [](const QByteArray &name, const QByteArray &data, ZipFixtureEntry::Kind kind) {
-        // A harmless entry first: a one-pass unpacker would already have written it.
-        return QList<ZipFixtureEntry>{{"ok/first.txt", "1", ZipFixtureEntry::File, true}, {name, data, kind, true}};
-    };
-    QTest::newRow("../x") << hostile("../x", "x", F) << "../x";
-    QTest::newRow("a/../../x") << hostile("a/../../x", "x", F) << "a/../../x";
-    QTest::newRow("/abs") << hostile("/abs", "x", F) << "/abs";
-    QTest::newRow("C:/x") << hostile("C:/x", "x", F) << "C:/x";
-    QTest::newRow("C:x") << hostile("C:x", "x", F) << "C:x";
+    addHostileArchiveRows();
     // libarchive turns the back slashes of names written on Windows (as these are) into slashes.
-    QTest::newRow("\\\\server\\x") << hostile("\\\\server\\x", "x", F) << "//server/x";
-    QTest::newRow("..\\x") << hostile("..\\x", "x", F) << "../x";
-    QTest::newRow("symlink to ../..") << hostile("up", "../..", L) << "up";
-    QTest::newRow("symlink to /etc") << hostile("etc", "/etc", L) << "etc";
+    QTest::newRow("\\\\server\\x") << hostileArchive("\\\\server\\x", "x") << "//server/x";
+    QTest::newRow("..\\x") << hostileArchive("..\\x", "x") << "../x";
     QTest::newRow("file through a link") << QList<ZipFixtureEntry>{{"ok/first.txt", "1", F, true},
                                                                    {"l", "ok", L, true},
                                                                    {"l/x", "x", F, true}}

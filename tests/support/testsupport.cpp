@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -68,6 +69,28 @@ QByteArray readTestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+namespace {
+QStringList pathsBelow(const QString &dir, QDir::Filters filters)
+{
+    QStringList paths;
+    QDirIterator walk(dir, filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        paths << QDir(dir).relativeFilePath(walk.next());
+    paths.sort();
+    return paths;
+}
+} // namespace
+
+QStringList treeOf(const QString &dir)
+{
+    return pathsBelow(dir, QDir::AllEntries);
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    return pathsBelow(dir, QDir::Files);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QObject;
@@ -24,6 +25,13 @@ void writeTestFile(const QString &path, const QByteArray &bytes);
 
 // A file's bytes, or "<unreadable>" when it cannot be opened.
 QByteArray readTestFile(const QString &path);
+
+// Every path below dir (files, folders and links, hidden and system ones included), relative,
+// sorted.
+QStringList treeOf(const QString &dir);
+// Every file below dir (hidden and system ones included), relative, sorted; folders only as part
+// of their files' paths.
+QStringList filesBelow(const QString &dir);
 
 // A stand-in compiler (a shell script) at path that notes each run in "ran.txt" beside itself and
 // fails (exit 2): for tests that must know whether a build got as far as the compiler. A failure

@@ -67,6 +67,16 @@ bool publishVersion2(LocalUpdateServer &server, const QString &zipPath, const QS
            server.setRoute(QStringLiteral("/files/v2.zip"), archiveRoute);
 }
 
+void setHarnessToUpdate(QProcessEnvironment &environment, const LocalUpdateServer &server,
+                        const QByteArray &buildPublicKey, const QString &caPath, const QString &dialogLog)
+{
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_HOST"), server.host());
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_UPDATE_KEY"), QString::fromLatin1(buildPublicKey));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_CA"), caPath);
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_ACCEPT_OFFER"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), dialogLog);
+}
+
 QStringList loggedBoxes(const QString &logPath)
 {
     QStringList boxes;

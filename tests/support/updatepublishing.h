@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class LocalUpdateServer;
+class QProcessEnvironment;
 
 // Publishing a new build for the whole-update tests, the way the vendor does it, and reading
 // what the test harness logged on the way.
@@ -26,6 +27,12 @@ QByteArray makeSigningKey(const QString &keyPath);
 // (scripts/update-entry). False when any step failed.
 bool publishVersion2(LocalUpdateServer &server, const QString &zipPath, const QString &zipName, const QString &archTag,
                      const QString &signingKey);
+
+// Points the test harness at server for an update it accepts: the host, the build's public key
+// (base64), the CA it trusts and the log its boxes go to. caPath and dialogLog as the harness is
+// to read them (wine's drive form for the Windows harness).
+void setHarnessToUpdate(QProcessEnvironment &environment, const LocalUpdateServer &server,
+                        const QByteArray &buildPublicKey, const QString &caPath, const QString &dialogLog);
 
 // The boxes the harness (and its updater) logged, as "title: text"; none when there is no log.
 QStringList loggedBoxes(const QString &logPath);

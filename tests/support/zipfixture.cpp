@@ -95,3 +95,20 @@ void writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries)
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(archive), qint64(archive.size()));
 }
+
+QList<ZipFixtureEntry> hostileArchive(const QByteArray &name, const QByteArray &data, ZipFixtureEntry::Kind kind)
+{
+    return {{"ok/first.txt", "1", ZipFixtureEntry::File, true}, {name, data, kind, true}};
+}
+
+void addHostileArchiveRows()
+{
+    const auto L = ZipFixtureEntry::Symlink;
+    QTest::newRow("../x") << hostileArchive("../x", "x") << "../x";
+    QTest::newRow("a/../../x") << hostileArchive("a/../../x", "x") << "a/../../x";
+    QTest::newRow("/abs") << hostileArchive("/abs", "x") << "/abs";
+    QTest::newRow("C:/x") << hostileArchive("C:/x", "x") << "C:/x";
+    QTest::newRow("C:x") << hostileArchive("C:x", "x") << "C:x";
+    QTest::newRow("symlink to ../..") << hostileArchive("up", "../..", L) << "up";
+    QTest::newRow("symlink to /etc") << hostileArchive("etc", "/etc", L) << "etc";
+}

@@ -20,3 +20,12 @@ Q_DECLARE_METATYPE(ZipFixtureEntry)
 
 // Writes the archive; a failure fails the running test.
 void writeZipFixture(const QString &path, const QList<ZipFixtureEntry> &entries);
+
+// A harmless entry, which a one-pass unpacker would already have written, then the hostile one.
+QList<ZipFixtureEntry> hostileArchive(const QByteArray &name, const QByteArray &data,
+                                      ZipFixtureEntry::Kind kind = ZipFixtureEntry::File);
+
+// The hostile archives every host refuses with the same offending name, as rows of a data table
+// with the columns "entries" (QList<ZipFixtureEntry>) and "offending" (QString): names that climb
+// out, absolute paths, drive letters and links pointing out.
+void addHostileArchiveRows();

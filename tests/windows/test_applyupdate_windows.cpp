@@ -4,7 +4,6 @@
 // as a child process, as the hand-over starts it.
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -59,16 +58,6 @@ public:
 private:
     HANDLE handle;
 };
-
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort(Qt::CaseInsensitive);
-    return files;
-}
 
 QString besideTest(const QString &name)
 {
@@ -274,7 +263,7 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     QCOMPARE(readTestFile(target + QStringLiteral("/hidden.dat")), QByteArray("new hidden"));
     QVERIFY(attributesOf(target + QStringLiteral("/hidden.dat")) & FILE_ATTRIBUTE_HIDDEN);
     QCOMPARE(filesBelow(target),
-             (QStringList{"hidden.dat", "Kestrum-32.exe", "platforms/qwindows.dll", "Qt5Core.dll", "Qt5Gui.dll"}));
+             (QStringList{"Kestrum-32.exe", "Qt5Core.dll", "Qt5Gui.dll", "hidden.dat", "platforms/qwindows.dll"}));
 
     // The new program was started in the installation directory.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);

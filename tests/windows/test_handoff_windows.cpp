@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,17 +35,6 @@
 #include "update/updateroot.h"
 
 namespace {
-
-QStringList treeOf(const QString &dir)
-{
-    QStringList paths;
-    QDirIterator walk(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        paths << QDir(dir).relativeFilePath(walk.next());
-    paths.sort();
-    return paths;
-}
 
 // Messages with Chinese text for the log, which is read as UTF-8 on Linux.
 #define VERIFY_TEXT(condition, text) QVERIFY2(condition, QString(text).toUtf8().constData())
@@ -223,22 +211,11 @@ void WindowsHandoffTest::hostileArchiveNeverReachesPowerShell_data()
 {
     QTest::addColumn<QList<ZipFixtureEntry>>("entries");
     QTest::addColumn<QString>("offending");
-    const auto F = ZipFixtureEntry::File;
-    const auto L = ZipFixtureEntry::Symlink;
-    const auto hostile = [](const QByteArray &name, const QByteArray &data, ZipFixtureEntry::Kind kind) {
-        return QList<ZipFixtureEntry>{{"ok/first.txt", "1", ZipFixtureEntry::File, true}, {name, data, kind, true}};
-    };
-    QTest::newRow("../x") << hostile("../x", "x", F) << "../x";
-    QTest::newRow("a/../../x") << hostile("a/../../x", "x", F) << "a/../../x";
-    QTest::newRow("/abs") << hostile("/abs", "x", F) << "/abs";
-    QTest::newRow("C:/x") << hostile("C:/x", "x", F) << "C:/x";
-    QTest::newRow("C:x") << hostile("C:x", "x", F) << "C:x";
-    QTest::newRow("\\\\server\\x") << hostile("\\\\server\\x", "x", F) << "\\\\server\\x";
-    QTest::newRow("..\\x") << hostile("..\\x", "x", F) << "..\\x";
-    QTest::newRow("..  \\x") << hostile("..  \\x", "x", F) << "..  \\x";
-    QTest::newRow("symlink to ../..") << hostile("up", "../..", L) << "up";
-    QTest::newRow("symlink to /etc") << hostile("etc", "/etc", L) << "etc";
-    QTest::newRow("symlink to C:\\Windows") << hostile("w", "C:\\Windows", L) << "w";
+    addHostileArchiveRows();
+    QTest::newRow("\\\\server\\x") << hostileArchive("\\\\server\\x", "x") << "\\\\server\\x";
+    QTest::newRow("..\\x") << hostileArchive("..\\x", "x") << "..\\x";
+    QTest::newRow("..  \\x") << hostileArchive("..  \\x", "x") << "..  \\x";
+    QTest::newRow("symlink to C:\\Windows") << hostileArchive("w", "C:\\Windows", ZipFixtureEntry::Symlink) << "w";
 }
 
 void WindowsHandoffTest::hostileArchiveNeverReachesPowerShell()
