@@ -58,6 +58,13 @@ if(KESTRUM_WIN_QT_PREFIX AND NOT EXISTS ${KESTRUM_WIN_OPENSSL_PREFIX}/include/op
     message(FATAL_ERROR "KESTRUM_WIN_OPENSSL_PREFIX='${KESTRUM_WIN_OPENSSL_PREFIX}' holds no OpenSSL, which Qt for "
                         "Windows needs (run scripts/openssl-windows)")
 endif()
+# Qt's WebP image-format plugin for that Qt (scripts/build passes the prefix scripts/qwebp-windows
+# prints); deployed as imageformats/qwebp.dll.
+set(KESTRUM_WIN_QWEBP_PREFIX "" CACHE PATH "Qt's WebP plugin for Qt for Windows (from scripts/qwebp-windows)")
+if(KESTRUM_WIN_QT_PREFIX AND NOT EXISTS ${KESTRUM_WIN_QWEBP_PREFIX}/plugins/imageformats/qwebp.dll)
+    message(FATAL_ERROR "KESTRUM_WIN_QWEBP_PREFIX='${KESTRUM_WIN_QWEBP_PREFIX}' holds no qwebp.dll, without which "
+                        "Kestrum-32.exe shows no .webp picture (run scripts/qwebp-windows)")
+endif()
 if(NOT KESTRUM_WIN_QT_PREFIX)
     message(WARNING "No Qt for Windows (KESTRUM_WIN_QT_PREFIX): Kestrum-32.exe and its wine tests are left out. "
                     "scripts/build finds the Qt that scripts/setup builds.")
@@ -84,6 +91,7 @@ ExternalProject_Add(kestrum_windows
         -DKESTRUM_WIN_ARCH=${KESTRUM_WIN_ARCH}
         -DKESTRUM_WIN_QT_PREFIX=${KESTRUM_WIN_QT_PREFIX}
         -DKESTRUM_WIN_OPENSSL_PREFIX=${KESTRUM_WIN_OPENSSL_PREFIX}
+        -DKESTRUM_WIN_QWEBP_PREFIX=${KESTRUM_WIN_QWEBP_PREFIX}
         -DKESTRUM_INNOSETUP_SOURCE_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
         -DKESTRUM_UPDATE_HOST=${KESTRUM_UPDATE_HOST}
         -DKESTRUM_UPDATE_PUBLIC_KEY=${KESTRUM_UPDATE_PUBLIC_KEY}

@@ -1,4 +1,5 @@
-# Deployment of Qt programs of the Windows cross build: the Qt DLLs, plugins, OpenSSL's DLLs
+# Deployment of Qt programs of the Windows cross build: the Qt DLLs, plugins (Qt's own and the
+# WebP one scripts/qwebp-windows builds for that Qt), OpenSSL's DLLs
 # (which Qt5Network.dll links) and mingw's C++ runtime DLLs beside the programs, plus the bundled
 # compiler and the install UI runtime.
 #   kestrum_windows_deploy(<target> DEST <dir> PROGRAMS <targets...> [FOR_TESTS])
@@ -45,6 +46,11 @@ function(kestrum_windows_deploy name)
         list(APPEND modules Test)
         list(APPEND plugins platforms/qoffscreen)
     endif()
+    # Built outside Qt's tree, for that Qt: a full path ending in <kind>/<name>.dll.
+    set(plugin_files)
+    if(KESTRUM_WIN_QWEBP_PREFIX)
+        list(APPEND plugin_files ${KESTRUM_WIN_QWEBP_PREFIX}/plugins/imageformats/qwebp.dll)
+    endif()
     set(program_files)
     foreach(program IN LISTS arg_PROGRAMS)
         list(APPEND program_files $<TARGET_FILE:${program}>)
@@ -53,13 +59,14 @@ function(kestrum_windows_deploy name)
     # Lists travel to the script with "|" for ";", which add_custom_target would split.
     string(REPLACE ";" "|" modules "${modules}")
     string(REPLACE ";" "|" plugins "${plugins}")
+    string(REPLACE ";" "|" plugin_files "${plugin_files}")
     string(REPLACE ";" "|" program_files "${program_files}")
     string(REPLACE ";" "|" runtime_dlls "${KESTRUM_MINGW_RUNTIME_DLLS}")
     string(REPLACE ";" "|" openssl_dlls "${KESTRUM_OPENSSL_DLLS}")
     string(REPLACE ";" "|" orvane_files "${orvane_files}")
     add_custom_target(${name} ALL
         COMMAND ${CMAKE_COMMAND} -DDEST=${arg_DEST} -DQT_PREFIX=${KESTRUM_WIN_QT_PREFIX} -DSTRIP=${CMAKE_STRIP}
-            -DQT_MODULES=${modules} -DPLUGINS=${plugins} -DRUNTIME_DLLS=${runtime_dlls}
+            -DQT_MODULES=${modules} -DPLUGINS=${plugins} -DPLUGIN_FILES=${plugin_files} -DRUNTIME_DLLS=${runtime_dlls}
             -DOPENSSL_DLLS=${openssl_dlls}
             -DPROGRAMS=${program_files} -DINNOSETUP_DIR=${KESTRUM_INNOSETUP_SOURCE_DIR}
             -DORVANE_FILES=${orvane_files} -DTRANSLATIONS=${KESTRUM_QT_ZH_TRANSLATION} -P ${CMAKE_SOURCE_DIR}/cmake/deploy-windows.cmake

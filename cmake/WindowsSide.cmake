@@ -55,6 +55,7 @@ add_subdirectory(grablet)
 # folder users get, qt-tests/ holds the Windows QtTest programs with the same companions.
 set(KESTRUM_WIN_QT_PREFIX "" CACHE PATH "Qt 5.15 for Windows (from scripts/qt-windows); empty: no Kestrum-32.exe")
 set(KESTRUM_INNOSETUP_SOURCE_DIR "" CACHE PATH "The Inno Setup compiler to deploy beside Kestrum-32.exe")
+set(KESTRUM_WIN_QWEBP_PREFIX "" CACHE PATH "Qt's WebP plugin for that Qt (from scripts/qwebp-windows)")
 if(KESTRUM_WIN_QT_PREFIX)
     if(NOT KESTRUM_WIN_ARCH STREQUAL "i686")
         message(FATAL_ERROR "Qt for Windows is built for i686 only; this cross build is ${KESTRUM_WIN_ARCH}")

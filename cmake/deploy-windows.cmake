@@ -1,7 +1,8 @@
 # Makes a folder that runs Kestrum on Windows as it is: run as a script at build time by the
 # Windows cross build (cmake/WindowsDeploy.cmake).
 #   cmake -DDEST=<dir> -DQT_PREFIX=<qt> -DSTRIP=<strip> -DQT_MODULES=Core;Gui;...
-#         -DPLUGINS=platforms/qwindows;... -DRUNTIME_DLLS=<paths> -DOPENSSL_DLLS=<paths> -DPROGRAMS=<paths>
+#         -DPLUGINS=platforms/qwindows;... [-DPLUGIN_FILES=<.../<kind>/<name>.dll>...] -DRUNTIME_DLLS=<paths>
+#         -DOPENSSL_DLLS=<paths> -DPROGRAMS=<paths>
 #         [-DINNOSETUP_DIR=<dir>] [-DORVANE_FILES=<paths>] [-DTRANSLATIONS=<paths>] -P deploy-windows.cmake
 # A file is copied only when the folder lacks it or its source changed since it was deployed, so an
 # unchanged build deploys in no time. "Changed" means another source file, or one of another time
@@ -15,7 +16,7 @@
 cmake_minimum_required(VERSION 3.16)
 
 # Lists arrive with "|" between their elements.
-foreach(list QT_MODULES PLUGINS RUNTIME_DLLS OPENSSL_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
+foreach(list QT_MODULES PLUGINS PLUGIN_FILES RUNTIME_DLLS OPENSSL_DLLS PROGRAMS ORVANE_FILES TRANSLATIONS)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -78,6 +79,12 @@ endforeach()
 foreach(plugin IN LISTS PLUGINS)
     get_filename_component(kind "${plugin}" DIRECTORY)
     deploy_file("${QT_PREFIX}/plugins/${plugin}.dll" "${DEST}/${kind}" ON)
+endforeach()
+# Plugins built outside Qt's tree go into the folder named after their kind, as Qt's own do.
+foreach(plugin IN LISTS PLUGIN_FILES)
+    get_filename_component(kind "${plugin}" DIRECTORY)
+    get_filename_component(kind "${kind}" NAME)
+    deploy_file("${plugin}" "${DEST}/${kind}" ON)
 endforeach()
 foreach(dll IN LISTS RUNTIME_DLLS)
     deploy_file("${dll}" "${DEST}" ON)

@@ -278,6 +278,10 @@ void AssocTest::fieldsAreMarkedLive_data()
     QTest::newRow("png icon") << ".mydoc" << "@picture.png" << false << true << false;
     QTest::newRow("missing icon") << ".mydoc" << "@missing.ico" << false << true << false;
     QTest::newRow("spaces only") << "  " << "  " << false << false << false;
+    // A path the build refuses to write into the payload script.
+    QTest::newRow("preprocessor in the icon path") << ".mydoc" << "@{#emit 1}.ico" << false << true << false;
+    QTest::newRow("line break in the icon path") << ".mydoc" << "@line\nbreak.ico" << false << true << false;
+    QTest::newRow("unsafe icon path without extension") << "" << "@{#emit 1}.ico" << true << true << false;
 }
 
 void AssocTest::fieldsAreMarkedLive()

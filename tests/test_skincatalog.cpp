@@ -1,12 +1,15 @@
 // The skin chooser's contents for a catalog, and the preview following the choosers.
 #include <QComboBox>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "resources/resources.h"
+#include "support/dialogrecorder.h"
 #include "support/testsupport.h"
 #include "ui/homepicture.h"
 #include "ui/kstool.h"
@@ -70,6 +73,7 @@ private slots:
     void picturesDecodeAtTheSizeShown();
     void homePictureIsReadOnlyWhenItChanged();
     void typingTheNameDoesNotReadThePictureAgain();
+    void webpHomePicturePaintsInTheMiniature();
 };
 
 void SkinCatalogTest::choices_data()
@@ -308,6 +312,9 @@ void SkinCatalogTest::picturesDecodeAtTheSizeShown_data()
     QTest::newRow("small") << QSize(100, 100) << QByteArray("png") << QSize(356, 118) << QSize(100, 100);
     QTest::newRow("just covers") << QSize(356, 118) << QByteArray("png") << QSize(356, 118) << QSize(356, 118);
     QTest::newRow("no place given") << QSize(800, 600) << QByteArray("png") << QSize() << QSize(800, 600);
+    // Both file choosers offer WebP; it needs Qt's image-format plugin.
+    QTest::newRow("webp photo, classic banner") << QSize(3000, 2000) << QByteArray("webp") << QSize(356, 118)
+                                                << QSize(356, 237);
 }
 
 void SkinCatalogTest::picturesDecodeAtTheSizeShown()
@@ -392,6 +399,40 @@ void SkinCatalogTest::typingTheNameDoesNotReadThePictureAgain()
     layouts->setCurrentIndex(layouts->findData(QStringLiteral("split")));
     QCOMPARE(cache->reads(), reads + 1);
     QCOMPARE(previewOf(window)->homePixmap().size(), QSize(288, 192));
+}
+
+// The file chooser offers WebP: such a home picture is read (Qt's image-format plugin, on every
+// platform the tool runs on) and painted into the miniature's banner.
+void SkinCatalogTest::webpHomePicturePaintsInTheMiniature()
+{
+    QTemporaryDir dir;
+    // Red left half, blue right half, stored losslessly so the colours come back exactly.
+    QImage image(300, 100, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    const QString path = dir.filePath(QStringLiteral("首页 “封面” {1}.webp"));
+    QImageWriter writer(path, "webp");
+    writer.setQuality(100);
+    QVERIFY2(writer.write(image), qPrintable(QStringLiteral("cannot write WebP: %1").arg(writer.errorString())));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray header = written.read(12);
+    QVERIFY2(header.startsWith("RIFF") && header.endsWith("WEBP"), header.toHex().constData());
+    written.close();
+
+    DialogRecorder dialogs;
+    dialogs.chosenPaths = QStringList{path};
+    ksTool window;
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBrowseUiImage")), Qt::LeftButton);
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("editUiImage"))->text(), QDir::toNativeSeparators(path));
+    SkinPreview *preview = previewOf(window);
+    QCOMPARE(preview->homePixmap().size(), QSize(300, 100));
+    const QImage painted = render(preview);
+    const QRect banner = previewGeometry(preview->rect(), QStringLiteral("classic")).banner;
+    QCOMPARE(painted.pixelColor(banner.left() + 10, banner.center().y()), QColor(Qt::red));
+    QCOMPARE(painted.pixelColor(banner.right() - 10, banner.center().y()), QColor(Qt::blue));
 }
 
 QTEST_MAIN(SkinCatalogTest)

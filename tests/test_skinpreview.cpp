@@ -7,7 +7,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <cmath>
+
 #include "resources/resources.h"
+#include "ui/homepicture.h"
 #include "ui/skinpreview.h"
 #include "ui/skinpreviewgeometry.h"
 
@@ -101,6 +104,9 @@ private slots:
     void placeholderTextOnlyWithoutPicture();
     void picturesAreCentreCropped_data();
     void picturesAreCentreCropped();
+    void scaledPartMatchesTheWholeScaled_data();
+    void scaledPartMatchesTheWholeScaled();
+    void shownPartFollowsPictureAndLayout();
     void unusableColourPaintsFallbackGrey_data();
     void unusableColourPaintsFallbackGrey();
 };
@@ -366,6 +372,15 @@ void SkinPreviewTest::picturesAreCentreCropped_data()
     // Scaled to 356 x 356, rows 119 to 236 show: picture rows from about 33 to 67.
     QTest::newRow("100 x 100") << QSize(100, 100) << int(Qt::Vertical)
                                << Bands{{30, Qt::green}, {40, Qt::blue}, {60, Qt::red}, {70, Qt::blue}, {100, Qt::green}};
+    // Extreme shapes. Scaled to 118000 x 118, columns 58822 to 59177 show: picture columns from
+    // about 9970 to 10030.
+    QTest::newRow("20000 x 20") << QSize(20000, 20) << int(Qt::Horizontal)
+                                << Bands{{9950, Qt::green}, {9990, Qt::blue}, {10010, Qt::red}, {10040, Qt::blue},
+                                         {20000, Qt::green}};
+    // Scaled to 356 x 356000, rows 177941 to 178058 show: picture rows from about 9996.7 to 10003.3.
+    QTest::newRow("20 x 20000") << QSize(20, 20000) << int(Qt::Vertical)
+                                << Bands{{9990, Qt::green}, {9998, Qt::blue}, {10002, Qt::red}, {10010, Qt::blue},
+                                         {20000, Qt::green}};
 }
 
 void SkinPreviewTest::picturesAreCentreCropped()
@@ -393,6 +408,112 @@ void SkinPreviewTest::picturesAreCentreCropped()
             QVERIFY(image.pixelColor(x, y).green() < 128);
     // Nothing of the picture outside the banner.
     QCOMPARE(image.pixelColor(banner.left() + 20, banner.bottom() + 3), QColor(QStringLiteral("#f3f4f6")));
+}
+
+namespace {
+
+// Smooth content with detail at several scales, so a part taken from a slightly different place
+// or scaled by a slightly different factor shows as a difference, while the small differences of
+// scaling a piece instead of the whole stay small.
+QImage wavyPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int r = x * 255 / qMax(1, size.width() - 1);
+            const int g = y * 255 / qMax(1, size.height() - 1);
+            const int b = 128 + int(100 * std::sin((x + y) / 9.0));
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return picture;
+}
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = qMax(largest, qMax(qAbs(qRed(p) - qRed(q)),
+                                         qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+void SkinPreviewTest::scaledPartMatchesTheWholeScaled_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("part");
+
+    // The classic banner's centre crops (as coverCrop gives them) and parts at the ends.
+    QTest::newRow("reduced, centre") << QSize(2000, 500) << QSize(472, 118) << QRect(58, 0, 356, 118);
+    QTest::newRow("enlarged, centre") << QSize(100, 100) << QSize(356, 356) << QRect(0, 119, 356, 118);
+    QTest::newRow("wide, centre") << QSize(2000, 20) << QSize(11800, 118) << QRect(5722, 0, 356, 118);
+    QTest::newRow("wide, left end") << QSize(2000, 20) << QSize(11800, 118) << QRect(0, 0, 356, 118);
+    QTest::newRow("wide, right end") << QSize(2000, 20) << QSize(11800, 118) << QRect(11444, 0, 356, 118);
+    QTest::newRow("tall, centre") << QSize(20, 500) << QSize(356, 8900) << QRect(0, 4391, 356, 118);
+    QTest::newRow("tall, top") << QSize(20, 500) << QSize(356, 8900) << QRect(0, 0, 356, 118);
+    QTest::newRow("split banner, reduced") << QSize(3000, 900) << QSize(640, 192) << QRect(237, 0, 165, 192);
+    QTest::newRow("odd factors") << QSize(777, 333) << QSize(1001, 429) << QRect(321, 155, 272, 72);
+    QTest::newRow("one pixel") << QSize(1, 1) << QSize(356, 356) << QRect(0, 119, 356, 118);
+    QTest::newRow("whole picture") << QSize(300, 100) << QSize(356, 118) << QRect(0, 0, 356, 118);
+}
+
+// The part comes out as the same part of the whole picture scaled, to within the rounding of
+// where the piece's edges fall (a part two or three pixels off differs by more).
+void SkinPreviewTest::scaledPartMatchesTheWholeScaled()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, part);
+    const QImage source = wavyPicture(picture);
+    const QImage expected = source.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .copy(part)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage shown = scaledPart(source, scaled, part);
+    QCOMPARE(shown.size(), part.size());
+    QVERIFY2(largestDifference(shown, expected) <= 6,
+             qPrintable(QStringLiteral("largest difference %1").arg(largestDifference(shown, expected))));
+    // Fully opaque everywhere: no edge of the piece falls inside the part.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qAlpha(shown.pixel(x, y)) != 255)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is not opaque").arg(x).arg(y)));
+}
+
+// The banner shows the part of the picture it is given now and for the layout it has now, not
+// one kept from before.
+void SkinPreviewTest::shownPartFollowsPictureAndLayout()
+{
+    SkinPreview preview;
+    QImage red(400, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue = red;
+    blue.fill(Qt::blue);
+    const QRect classic = previewGeometry(preview.rect(), QStringLiteral("classic")).banner;
+    const QRect split = previewGeometry(preview.rect(), QStringLiteral("split")).banner;
+
+    preview.setHomePixmap(QPixmap::fromImage(red));
+    QCOMPARE(render(preview).pixelColor(centre(classic)), QColor(Qt::red));
+    preview.setHomePixmap(QPixmap::fromImage(blue));
+    QCOMPARE(render(preview).pixelColor(centre(classic)), QColor(Qt::blue));
+
+    // A split banner is taller than the classic one's crop: the whole banner is covered again.
+    preview.setLayoutId(QStringLiteral("split"));
+    const QImage image = render(preview);
+    QCOMPARE(image.pixelColor(split.left() + 2, split.bottom() - 2), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(centre(split)), QColor(Qt::blue));
+
+    preview.setHomePixmap(QPixmap());
+    const QImage none = render(preview);
+    QCOMPARE(none.pixelColor(split.topLeft() + QPoint(20, 10)), QColor(QStringLiteral("#e5e7eb")));
 }
 
 void SkinPreviewTest::unusableColourPaintsFallbackGrey_data()

@@ -27,6 +27,7 @@ private slots:
 
     void dialogFrame();
     void canvasFollowsTheParentsScreen();
+    void caption_data();
     void caption();
     void startIndexIsClamped_data();
     void startIndexIsClamped();
@@ -162,10 +163,26 @@ void SlidePreviewTest::canvasFollowsTheParentsScreen()
     QCOMPARE(viewer.windowIcon().cacheKey(), parent.windowIcon().cacheKey());
 }
 
+void SlidePreviewTest::caption_data()
+{
+    QTest::addColumn<QString>("name"); // of the second of three pictures
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("plain") << "b.png" << "b.png    2 / 3";
+    // Markers in the name are text, not places for the position and the count.
+    QTest::newRow("%1 in the name") << "x%1.png" << "x%1.png    2 / 3";
+    QTest::newRow("%2 and %3 in the name") << "%2 of %3.png" << "%2 of %3.png    2 / 3";
+    QTest::newRow("%L1 and %99") << "%L1 %99.jpg" << "%L1 %99.jpg    2 / 3";
+    QTest::newRow("Chinese, blanks and quotes") << "第 2 张 \"封面\" {1}.png" << "第 2 张 \"封面\" {1}.png    2 / 3";
+}
+
 void SlidePreviewTest::caption()
 {
-    SlidePreview viewer(fivePictures, 1);
-    QCOMPARE(captionOf(viewer), QStringLiteral("b.png    2 / 5"));
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    // The caption does not need the files: a missing one only shows the failure text.
+    SlidePreview viewer({file(QStringLiteral("a.png")), file(name), file(QStringLiteral("c.png"))}, 1);
+    QCOMPARE(captionOf(viewer), caption);
     QCOMPARE(viewer.currentIndex(), 1);
 }
 
@@ -272,6 +289,8 @@ void SlidePreviewTest::stillsAreDecodedAtTheirDisplaySize_data()
     QTest::newRow("small picture") << "small.png" << QByteArray() << QSize(100, 50) << QSize(920, 460);
     QTest::newRow("narrow picture") << "narrow.bmp" << QByteArray() << QSize(50, 150) << QSize(150, 450);
     QTest::newRow("upper-case suffix") << "LOUD.PNG" << QByteArray() << QSize(200, 100) << QSize(920, 460);
+    // The slide chooser offers WebP; it needs Qt's image-format plugin.
+    QTest::newRow("webp") << "slide.webp" << QByteArray() << QSize(400, 300) << QSize(826, 620);
     // Stored 800 × 600 and turned: shown upright and whole, 465 × 620, not 800 × 600 cut off.
     QTest::newRow("phone portrait") << "phone.jpg" << sidewaysJpeg(QSize(800, 600)) << QSize() << QSize(465, 620);
 }

@@ -169,6 +169,8 @@ private slots:
     void draggedTileLooksLifted();
     void busyRefusals_data();
     void busyRefusals();
+    void pressWhileSettlingIsIgnored_data();
+    void pressWhileSettlingIsIgnored();
     void edgeAutoScroll_data();
     void edgeAutoScroll();
 
@@ -890,6 +892,68 @@ void SlidesTest::busyRefusals()
     QVERIFY(third);
     QVERIFY(third->isVisible());
     QCOMPARE(viewers->seen.size(), 0);
+}
+
+void SlidesTest::pressWhileSettlingIsIgnored_data()
+{
+    QTest::addColumn<QPoint>("move"); // after the settling ended, from where the ignored press was
+
+    QTest::newRow("released in place") << QPoint(0, 0);
+    QTest::newRow("moved a little") << QPoint(3, 0);
+    QTest::newRow("moved past the threshold") << QPoint(30, 0);
+}
+
+// A press on a tile while the dropped one settles is refused; once the strip is idle again, the
+// moves and the release of that same gesture must not act on an older press of the tile.
+void SlidesTest::pressWhileSettlingIsIgnored()
+{
+    QFETCH(QPoint, move);
+
+    showStrip(600, 3);
+    QWidget *first = tiles.at(0);
+    QWidget *second = tiles.at(1);
+    // An earlier click on the second tile, near its corner: the press a stale gesture would reuse.
+    const QPoint corner = second->mapToGlobal(QPoint(10, 10));
+    sendMouse(second, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    release(second, corner);
+    QTRY_COMPARE(viewers->seen.size(), 1);
+
+    const QPoint start = press(first);
+    moveTo(first, start + QPoint(20, 0));
+    release(first, start + QPoint(20, 0));
+    QPropertyAnimation *settle = nullptr;
+    for (QPropertyAnimation *animation : strip->findChildren<QPropertyAnimation *>()) {
+        if (animation->targetObject() == first && animation->state() == QAbstractAnimation::Running)
+            settle = animation;
+    }
+    QVERIFY(settle);
+    settle->pause();
+
+    const QPoint ignored = press(second);
+    const QPoint secondPos = second->pos();
+    settle->resume();
+    QTRY_VERIFY(!strip->isBusy());
+
+    moveTo(second, ignored + move);
+    QVERIFY(!strip->isBusy());
+    QVERIFY(!isDragging(second));
+    QCOMPARE(second->pos(), secondPos);
+    release(second, ignored + move);
+    QCoreApplication::processEvents();
+    QCOMPARE(viewers->seen.size(), 1);
+    QCOMPARE(names(strip->slidePaths()), QStringList({"a.png", "b.png", "c.png"}));
+
+    // A fresh press drags from its own point: the tile follows the mouse without a jump.
+    const QPoint fresh = press(second);
+    moveTo(second, fresh + QPoint(7, 0));
+    QVERIFY(!strip->isBusy());
+    moveTo(second, fresh + QPoint(8, 0));
+    QVERIFY(isDragging(second));
+    QCOMPARE(second->pos(), slideSlotPosition(1) + QPoint(8, -4));
+    release(second, fresh + QPoint(8, 0));
+    QTRY_VERIFY(!strip->isBusy());
+    QCOMPARE(names(strip->slidePaths()), QStringList({"a.png", "b.png", "c.png"}));
+    QCOMPARE(viewers->seen.size(), 1);
 }
 
 void SlidesTest::edgeAutoScroll_data()

@@ -42,7 +42,9 @@ AssocRowMarks assocRowMarks(const QString &extText, const QString &iconText)
 {
     const QString ext = extText.trimmed();
     const QString icon = iconText.trimmed();
-    const bool iconUsable = icon.isEmpty() || (QFileInfo::exists(icon) && isIcoFile(icon));
+    // The same tests the build applies to the icon, the path's script safety included, so a row
+    // that looks fine is never refused by the build.
+    const bool iconUsable = icon.isEmpty() || (QFileInfo::exists(icon) && isIcoFile(icon) && isScriptSafeText(icon));
     const bool extUsable = ext.isEmpty() || !assocExtKey(ext).isEmpty();
 
     AssocRowMarks marks;

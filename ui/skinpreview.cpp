@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include "ui/homepicture.h"
 #include "ui/skinpreviewgeometry.h"
 
 namespace {
@@ -71,6 +72,10 @@ void SkinPreview::setLayoutId(const QString &id)
 
 void SkinPreview::setHomePixmap(const QPixmap &pixmap)
 {
+    if (pixmap.cacheKey() != home.cacheKey()) {
+        shownHome = QPixmap();
+        shownHomeBanner = QSize();
+    }
     home = pixmap;
     update();
 }
@@ -136,10 +141,15 @@ void SkinPreview::paintEvent(QPaintEvent *)
     fillRounded(g.card, QStringLiteral("card"), 10);
     fillRounded(g.banner, QStringLiteral("banner"), 8);
     if (!home.isNull()) {
-        const BannerCrop crop = coverCrop(home.size(), g.banner.size());
-        const QPixmap scaled = home.scaled(crop.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Centre-cropped to cover the banner; only the part that shows is scaled.
+        if (shownHome.isNull() || shownHomeBanner != g.banner.size()) {
+            const BannerCrop crop = coverCrop(home.size(), g.banner.size());
+            shownHome = QPixmap::fromImage(
+                scaledPart(home.toImage(), crop.scaledSize, QRect(crop.offset, g.banner.size())));
+            shownHomeBanner = g.banner.size();
+        }
         p.setClipRect(g.banner);
-        p.drawPixmap(g.banner.topLeft(), scaled, QRect(crop.offset, g.banner.size()));
+        p.drawPixmap(g.banner.topLeft(), shownHome);
         p.setClipping(false);
     } else {
         text(g.banner, QStringLiteral("sub"), QStringLiteral("首页预览图"), Qt::AlignCenter);

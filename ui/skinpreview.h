@@ -32,4 +32,9 @@ private:
     QString name;
     QString layout;
     QPixmap home;
+    // The part of the home picture that the banner shows, at the banner's size, and that size:
+    // made when the picture or the banner's size changes, not on every paint (the preview is
+    // repainted on every key typed into the application name).
+    QPixmap shownHome;
+    QSize shownHomeBanner;
 };

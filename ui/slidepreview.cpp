@@ -148,10 +148,9 @@ void SlidePreview::showSlide(int index)
     else
         showStill(path);
 
+    // One multi-argument arg: a file name holding "%1" or "%2" is shown as it is, not filled in.
     caption->setText(QStringLiteral("%1    %2 / %3")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(current + 1)
-                         .arg(paths.size()));
+                         .arg(QFileInfo(path).fileName(), QString::number(current + 1), QString::number(paths.size())));
     previousButton->setEnabled(current > 0);
     nextButton->setEnabled(current + 1 < paths.size());
 }

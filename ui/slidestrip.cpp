@@ -85,12 +85,19 @@ public:
     bool thumbnailPending = true;
 
 protected:
+    // A press while the strip is busy (a dropped tile still settling) is not recorded, and the
+    // gesture it starts stays without effect even once the strip is idle again: its moves would
+    // measure the threshold from an older press and grab the tile at that press's point, and its
+    // release would open the viewer for a click the strip refused.
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && !strip->isBusy()) {
-            pressScreenPos = event->globalPos();
-            pressTilePos = event->pos();
-            dragging = false;
+        if (event->button() == Qt::LeftButton) {
+            pressed = !strip->isBusy();
+            if (pressed) {
+                pressScreenPos = event->globalPos();
+                pressTilePos = event->pos();
+                dragging = false;
+            }
         }
         QFrame::mousePressEvent(event);
     }
@@ -102,6 +109,8 @@ protected:
         if (strip->isBusy() && !dragging)
             return;
         if (!dragging) {
+            if (!pressed)
+                return;
             if ((event->globalPos() - pressScreenPos).manhattanLength() < dragThreshold)
                 return;
             if (strip->isBusy())
@@ -121,14 +130,16 @@ protected:
             return;
         }
         const bool wasDragging = dragging;
+        const bool wasPressed = pressed;
         dragging = false;
+        pressed = false;
         setCursor(Qt::OpenHandCursor);
         if (wasDragging) {
             releaseMouse();
             strip->releaseDrag();
             return;
         }
-        if (strip->isBusy())
+        if (strip->isBusy() || !wasPressed)
             return;
         QStringList paths = strip->slidePaths();
         int index = 0;
@@ -148,6 +159,8 @@ private:
     QLabel *thumbnail = nullptr;
     QPoint pressScreenPos;
     QPoint pressTilePos;
+    // A left press was recorded and its gesture is still going on.
+    bool pressed = false;
     bool dragging = false;
 };
 

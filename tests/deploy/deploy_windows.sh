@@ -28,25 +28,32 @@ make_qt() { # make_qt <prefix> <text> <time>
 }
 make_qt qt-new "new Qt" "2026-01-02 10:00"
 make_qt qt-old "older Qt" "2025-06-01 10:00"
+# A plugin built outside Qt's tree, for that Qt.
+mkdir -p qwebp/plugins/imageformats
+echo "webp plugin" >qwebp/plugins/imageformats/qwebp.dll
 echo program >Kestrum-32.exe
 echo translation >qtbase_zh_CN.qm
 
-deploy() { # deploy <qt prefix> [<translations>]
+deploy() { # deploy <qt prefix> [<translations> [<plugin files>]]
     "$cmake" -DDEST="$work/folder" -DQT_PREFIX="$work/$1" -DSTRIP="$work/strip.sh" -DQT_MODULES=Core \
-        -DPLUGINS=platforms/qwindows -DPROGRAMS="$work/Kestrum-32.exe" -DTRANSLATIONS="${2-}" -P "$script" \
+        -DPLUGINS=platforms/qwindows -DPLUGIN_FILES="${3-}" -DPROGRAMS="$work/Kestrum-32.exe" \
+        -DTRANSLATIONS="${2-}" -P "$script" \
         || fail "the deployment failed"
 }
 
-deploy qt-new "$work/qtbase_zh_CN.qm"
+webp=$work/qwebp/plugins/imageformats/qwebp.dll
+deploy qt-new "$work/qtbase_zh_CN.qm" "$webp"
 [ "$(cat folder/Qt5Core.dll)" = "new Qt core
 stripped" ] || fail "first deployment: $(cat folder/Qt5Core.dll)"
 [ -f folder/translations/qtbase_zh_CN.qm ] || fail "the translation was not deployed"
+[ "$(cat folder/imageformats/qwebp.dll 2>/dev/null)" = "webp plugin
+stripped" ] || fail "the plugin built outside Qt's tree is not in imageformats/, stripped"
 [ ! -e folder/Kestrum-32.deployed ] && [ ! -e folder/.deployed ] || fail "the record is inside the folder"
 [ -f folder.deployed ] || fail "no record of the deployment"
 
 # Unchanged: nothing is written again.
 touch -d "2000-01-01" folder/Qt5Core.dll
-deploy qt-new "$work/qtbase_zh_CN.qm"
+deploy qt-new "$work/qtbase_zh_CN.qm" "$webp"
 [ "$(date -r folder/Qt5Core.dll +%Y)" = 2000 ] || fail "an unchanged file was deployed again"
 
 # Another Qt whose files are older than the deployed copies still replaces them.
@@ -58,6 +65,7 @@ stripped" ] || fail "the other Qt's Qt5Core.dll was not deployed: $(cat folder/Q
 stripped" ] || fail "the other Qt's plugin was not deployed"
 # The translation is no longer listed: gone; what the deployments never wrote stays.
 [ ! -e folder/translations/qtbase_zh_CN.qm ] || fail "a file no longer deployed was left behind"
+[ ! -e folder/imageformats/qwebp.dll ] || fail "a plugin no longer deployed was left behind"
 [ -f folder/notes.txt ] || fail "a file the deployments never wrote was removed"
 [ -f folder/Kestrum-32.exe ] || fail "the program is missing"
 
