@@ -643,6 +643,9 @@ void StagingTest::pictureRule_data()
     QTest::newRow("lossless WebP with transparency converted to PNG")
         << "cutout.webp" << "install_slide_0.png" << QByteArray("png") << QSize(64, 40) << false << true
         << "进度轮播图片已转换：<path> → install_slide_0.png（WebP 转为 PNG）";
+    QTest::newRow("lossy WebP with transparency converted to PNG")
+        << "cutout-lossy.webp" << "install_slide_0.png" << QByteArray("png") << QSize(64, 40) << false << true
+        << "进度轮播图片已转换：<path> → install_slide_0.png（WebP 转为 PNG）";
     QTest::newRow("large JPEG scaled")
         << "camera.jpg" << "install_slide_0.jpg" << QByteArray("jpeg") << QSize(1640, 1094) << false << false
         << "进度轮播图片已转换：<path> → install_slide_0.jpg（2400 × 1600 缩小为 1640 × 1094）";
@@ -696,6 +699,8 @@ void StagingTest::pictureRule()
         bytes = encoded(photo(QSize(64, 40)), "WEBP", 75);
     else if (fixture == "cutout.webp")
         bytes = encoded(photo(QSize(64, 40), true), "WEBP", 100);
+    else if (fixture == "cutout-lossy.webp")
+        bytes = encoded(photo(QSize(64, 40), true), "WEBP", 75);
     else if (fixture == "camera.jpg")
         bytes = encoded(photo(QSize(2400, 1600)), "JPEG", 92);
     else if (fixture == "cutout.png")
@@ -719,7 +724,7 @@ void StagingTest::pictureRule()
     // The fixtures are only honest if they are what their rows say.
     if (fixture == "cutout.webp")
         QVERIFY(isLosslessWebp(bytes));
-    if (fixture == "photo.webp")
+    if (fixture == "photo.webp" || fixture == "cutout-lossy.webp")
         QVERIFY(!isLosslessWebp(bytes));
     if (fixture == "sideways.jpg") {
         QImageReader reader(source);
