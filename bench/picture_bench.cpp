@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     const BenchOptions options = parseBenchOptions(args, QStringLiteral("--runs"), 3);
     const bool installers = !args.contains(QStringLiteral("--no-installer"));
     QTemporaryDir temporary;
-    const QString work = benchWorkDir(options, temporary);
+    const QString work = QDir(benchWorkDir(options, temporary)).absolutePath();
 
     QElapsedTimer clock;
     clock.start();
