@@ -316,11 +316,13 @@ int main(int argc, char **argv)
                 preparation.waitForFinished(-1);
             }
             double fittedCompile = 0, copiedCompile = 0;
-            const qint64 fittedInstaller =
-                writeMessagesFile(dir) ? compileInstaller(iscc, fitted.stageDir, dir, QStringLiteral("Fitted"), fittedCompile)
-                                       : -1;
-            const qint64 copiedInstaller =
-                fittedInstaller < 0 ? -1 : compileInstaller(iscc, copied.stageDir, dir, QStringLiteral("Copied"), copiedCompile);
+            qint64 fittedInstaller = -1, copiedInstaller = -1;
+            if (!writeMessagesFile(dir))
+                std::printf("cannot write the messages file; installers skipped\n");
+            else
+                fittedInstaller = compileInstaller(iscc, fitted.stageDir, dir, QStringLiteral("Fitted"), fittedCompile);
+            if (fittedInstaller > 0)
+                copiedInstaller = compileInstaller(iscc, copied.stageDir, dir, QStringLiteral("Copied"), copiedCompile);
             if (fittedInstaller > 0 && copiedInstaller > 0) {
                 std::printf("stage 2: fitted %.1f s, installer %.2f MB; copied unchanged %.1f s, installer %.2f MB\n",
                             fittedCompile / 1000, fittedInstaller / 1048576.0, copiedCompile / 1000,

@@ -32,5 +32,6 @@ struct PreviewInput {
 
 // Empties and re-makes the preview directory, copies the pictures and the licence into it and
 // writes setup.json. Pictures are staged as in a build (stagePicture); one that is missing, cannot
-// be read or fails to be written is left out without failing the preview. False with the licence's error or "无法写入预览配置。".
+// be read or fails to be written is left out without failing the preview. False with the
+// licence's error or "无法写入预览配置。".
 bool writePreviewDirectory(const PreviewInput &input, QString &error);
