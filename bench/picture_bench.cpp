@@ -3,7 +3,8 @@
 // the install UI
 //  - as the tool stages them (stageInstallUi: scaled to what the runtime can use), against
 //  - the baseline that copies every picture unchanged (the staging before pictures were fitted),
-// in one run: the staged pictures' bytes, the staging time (alternating runs, medians) and, with
+// in one run: the staged pictures' bytes, the staging time (alternating runs, medians; also the
+// pictures fitted one after another, against the staging's side-by-side work) and, with
 // the bundled compiler, stage 2 (the outer installer compiled from each staged folder): its time
 // and the installer's size. The goal is staged pictures at least 5 times smaller.
 //
@@ -255,20 +256,36 @@ int main(int argc, char **argv)
     std::printf("pictures: a home picture and %d slides, %d × %d JPEG, %.1f MB together (made in %.1f s)\n",
                 slideCount, photoSize.width(), photoSize.height(), originals / 1048576.0, clock.nsecsElapsed() / 1e9);
 
-    // Alternating runs; the stage of each variant's last run is kept for the comparisons.
+    // Alternating runs of three variants; the stage of each one's last run is kept for the
+    // comparisons. The third stages the same pictures one after another with stagePicture, so the
+    // figure shows what staging them side by side gains.
     StagingInput fitted = input, copied = input;
     fitted.stageDir = work + QStringLiteral("/stage-fitted");
     copied.stageDir = work + QStringLiteral("/stage-copied");
-    std::vector<double> fittedMs, copiedMs;
+    const QString oneByOne = work + QStringLiteral("/stage-one-by-one");
+    std::vector<double> fittedMs, copiedMs, oneByOneMs;
     for (int run = 0; run < options.repeats; ++run) {
-        for (int k = 0; k < 2; ++k) {
-            const bool fit = (run + k) % 2 == 0;
+        for (int k = 0; k < 3; ++k) {
+            const int variant = (run + k) % 3;
             QString error;
             QStringList notes;
+            QDir(oneByOne).removeRecursively();
+            QDir().mkpath(oneByOne);
             QProcess::execute(QStringLiteral("sync"), {});
             clock.restart();
-            const bool ok = fit ? stageInstallUi(fitted, notes, error) : stageCopying(copied, error);
-            (fit ? fittedMs : copiedMs).push_back(clock.nsecsElapsed() / 1e6);
+            bool ok = true;
+            if (variant == 0) {
+                ok = stageInstallUi(fitted, notes, error);
+            } else if (variant == 1) {
+                ok = stageCopying(copied, error);
+            } else {
+                ok = stagePicture(input.homePicture, oneByOne, stagedHomePictureStem()).outcome ==
+                     StagedPicture::Staged;
+                for (int i = 0; ok && i < input.slides.size(); ++i)
+                    ok = stagePicture(input.slides.at(i), oneByOne, stagedSlideStem(i)).outcome ==
+                         StagedPicture::Staged;
+            }
+            (variant == 0 ? fittedMs : variant == 1 ? copiedMs : oneByOneMs).push_back(clock.nsecsElapsed() / 1e6);
             if (!ok) {
                 std::fprintf(stderr, "staging failed: %s\n", qPrintable(error));
                 return 1;
@@ -278,8 +295,10 @@ int main(int argc, char **argv)
     const QStringList fittedNames = stagedPictures(fitted.stageDir), copiedNames = stagedPictures(copied.stageDir);
     const qint64 fittedBytes = bytesOf(fitted.stageDir, fittedNames);
     const qint64 copiedBytes = bytesOf(copied.stageDir, copiedNames);
-    std::printf("staging, median of %d: fitted %.0f ms, copied unchanged %.0f ms\n", options.repeats,
-                median(fittedMs), median(copiedMs));
+    std::printf("staging, median of %d: fitted %.0f ms, copied unchanged %.0f ms; the pictures fitted one by one "
+                "%.0f ms (%.1fx the time of fitting them side by side)\n",
+                options.repeats, median(fittedMs), median(copiedMs), median(oneByOneMs),
+                median(oneByOneMs) / median(fittedMs));
     std::printf("staged pictures: fitted %.2f MB in %d files (%s ...), copied unchanged %.2f MB\n",
                 fittedBytes / 1048576.0, int(fittedNames.size()), qPrintable(fittedNames.value(1)),
                 copiedBytes / 1048576.0);
