@@ -23,7 +23,7 @@ struct PictureJob {
     StagedPicture staged;
 };
 
-// Camera photos take a tenth of a second each to decode, scale and encode; the pictures are staged
+// A camera photo takes a few tenths of a second to decode, scale and encode; the pictures are staged
 // side by side, a few at a time (each holds a decoded photo in memory meanwhile).
 void stagePictures(std::vector<PictureJob> &jobs, const QString &stageDir)
 {
