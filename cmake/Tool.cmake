@@ -32,8 +32,13 @@ add_library(kestrum_core STATIC)
 target_include_directories(kestrum_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestrum_core PUBLIC Qt5::Core Qt5::Network)
 
+# Core stays free of QtGui; what decodes and writes pictures without widgets (the install UI's
+# staging and live preview) is a library of its own between core and the widgets.
+add_library(kestrum_staging STATIC)
+target_link_libraries(kestrum_staging PUBLIC kestrum_core Qt5::Gui)
+
 add_library(kestrum_ui STATIC)
-target_link_libraries(kestrum_ui PUBLIC kestrum_core Qt5::Gui Qt5::Widgets)
+target_link_libraries(kestrum_ui PUBLIC kestrum_staging Qt5::Gui Qt5::Widgets)
 
 add_subdirectory(resources)
 add_subdirectory(platform)

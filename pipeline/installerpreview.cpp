@@ -8,15 +8,17 @@
 #include <QJsonObject>
 
 #include "pipeline/discovery.h"
+#include "pipeline/stagedpicture.h"
 #include "pipeline/staging.h"
 #include "platform/host.h"
 
 namespace {
 
-// The preview directory was made empty just before, so a plain copy cannot meet an older file.
-bool copyPicture(const QString &source, const QString &dir, const QString &name)
+// The preview stages pictures as a build does; one that cannot be read or written is left out.
+QString previewPicture(const QString &source, const QString &dir, const QString &stem)
 {
-    return copyFileData(source, dir + QLatin1Char('/') + name);
+    const StagedPicture picture = stagePicture(source, dir, stem);
+    return picture.outcome == StagedPicture::Staged ? picture.name : QString();
 }
 
 QString trimmedOr(const QString &text, const QString &fallback)
@@ -55,18 +57,12 @@ bool writePreviewDirectory(const PreviewInput &input, QString &error)
     // The home picture is named only when its copy is there: setup.json must not send the
     // runtime after a file the directory does not hold.
     const QString home = input.homePicture.trimmed();
-    if (!home.isEmpty() && QFileInfo(home).isFile()) {
-        const QString name = stagedHomePictureName(home);
-        if (copyPicture(home, dir, name))
-            description.installImage = name;
-    }
+    if (!home.isEmpty())
+        description.installImage = previewPicture(home, dir, stagedHomePictureStem());
     // As in a build, a slide keeps its strip index when an earlier one is missing.
     for (int i = 0; i < input.slides.size(); ++i) {
-        const QString &slide = input.slides.at(i);
-        if (!QFileInfo(slide).isFile())
-            continue;
-        const QString name = stagedSlideName(i, slide);
-        if (copyPicture(slide, dir, name))
+        const QString name = previewPicture(input.slides.at(i), dir, stagedSlideStem(i));
+        if (!name.isEmpty())
             description.installImages << name;
     }
     if (description.installImages.isEmpty() && !description.installImage.isEmpty())

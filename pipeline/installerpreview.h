@@ -31,6 +31,7 @@ struct PreviewInput {
 };
 
 // Empties and re-makes the preview directory, copies the pictures and the licence into it and
-// writes setup.json. Pictures that are missing or fail to copy are left out without failing the
-// preview. False with the licence's error or "无法写入预览配置。".
+// writes setup.json. Pictures are staged as in a build (stagePicture); one that is missing, cannot
+// be read or fails to be written is left out without failing the preview. False with the
+// licence's error or "无法写入预览配置。".
 bool writePreviewDirectory(const PreviewInput &input, QString &error);

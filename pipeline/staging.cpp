@@ -16,17 +16,6 @@
 
 namespace {
 
-// Staged names are fixed, so an older file of that name (or a link planted under it) is removed
-// first rather than written through; a file that already is the target stays (removing it would
-// lose the source).
-bool replaceFile(const QString &source, const QString &target)
-{
-    if (QFileInfo(source) == QFileInfo(target))
-        return QFileInfo(source).isFile();
-    QFile::remove(target);
-    return copyFileData(source, target);
-}
-
 // QFile::copy is not used: it writes a temporary file, syncs it to disk and renames it, which
 // makes a runtime tree of a few thousand files take ten times as long as cp; the staged tree is
 // rebuilt on every build, so durability buys nothing here.
@@ -132,7 +121,7 @@ void copyLicenceResources(const QString &licensePath, const QString &targetDir)
             continue;
         const QString target = targetDir + QLatin1Char('/') + reference;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        replaceFile(source, target);
+        replaceStagedFile(source, target);
     }
 }
 
@@ -163,6 +152,17 @@ QString decodeLicenceText(const QByteArray &bytes)
 
 } // namespace
 
+// Staged names are fixed, so an older file of that name (or a link planted under it) is removed
+// first rather than written through; a file that already is the target stays (removing it would
+// lose the source).
+bool replaceStagedFile(const QString &source, const QString &target)
+{
+    if (QFileInfo(source) == QFileInfo(target))
+        return QFileInfo(source).isFile();
+    QFile::remove(target);
+    return copyFileData(source, target);
+}
+
 bool copyDirRecursive(const QString &source, const QString &target, QString &error)
 {
     return copyTree(source, target, error);
@@ -177,7 +177,7 @@ bool copyLicense(const QString &licensePath, const QString &targetDir, QString &
     const QString suffix = QFileInfo(licensePath).suffix().toLower();
     if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
         const QString name = QStringLiteral("license.html");
-        if (!replaceFile(licensePath, targetDir + QLatin1Char('/') + name)) {
+        if (!replaceStagedFile(licensePath, targetDir + QLatin1Char('/') + name)) {
             error = QStringLiteral("无法复制许可协议：%1").arg(licensePath);
             return false;
         }
@@ -224,78 +224,12 @@ QString stagedPictureSuffix(const QString &picturePath)
     return suffix.isEmpty() ? QStringLiteral("png") : suffix;
 }
 
-QString stagedHomePictureName(const QString &picturePath)
+QString stagedHomePictureStem()
 {
-    return QStringLiteral("install_home.%1").arg(stagedPictureSuffix(picturePath));
+    return QStringLiteral("install_home");
 }
 
-QString stagedSlideName(int index, const QString &picturePath)
+QString stagedSlideStem(int index)
 {
-    return QStringLiteral("install_slide_%1.%2").arg(index).arg(stagedPictureSuffix(picturePath));
-}
-
-bool stageInstallUi(const StagingInput &input, QString &error)
-{
-    if (input.runtimeDir.isEmpty()) {
-        error = QStringLiteral("未找到 orvane/dist/Orvane.exe");
-        return false;
-    }
-    const QString stage = input.stageDir;
-    QDir(stage).removeRecursively();
-    if (!copyDirRecursive(input.runtimeDir, stage, error))
-        return false;
-    // The runtime's own notes are for its developers, not for the people installing the app.
-    QFile::remove(stage + QStringLiteral("/README.txt"));
-
-    const QString payloadName = QStringLiteral("payload_Setup.exe");
-    if (!replaceFile(input.payloadExe, stage + QLatin1Char('/') + payloadName)) {
-        error = QStringLiteral("无法复制 payload_Setup.exe 到 UI 舞台目录");
-        return false;
-    }
-
-    SetupDescription description;
-    if (!copyLicense(input.license, stage, description.licenseFile, error))
-        return false;
-
-    if (!input.homePicture.isEmpty() && QFileInfo::exists(input.homePicture)) {
-        const QString name = stagedHomePictureName(input.homePicture);
-        if (!replaceFile(input.homePicture, stage + QLatin1Char('/') + name)) {
-            error = QStringLiteral("无法复制安装首页图片：%1").arg(input.homePicture);
-            return false;
-        }
-        description.installImage = name;
-    }
-
-    // A slide keeps its strip index even when an earlier one has vanished from disk, so the names
-    // show where each picture sat in the strip.
-    for (int i = 0; i < input.slides.size(); ++i) {
-        const QString &slide = input.slides.at(i);
-        if (!QFileInfo::exists(slide))
-            continue;
-        const QString name = stagedSlideName(i, slide);
-        if (!replaceFile(slide, stage + QLatin1Char('/') + name)) {
-            error = QStringLiteral("无法复制进度轮播图片：%1").arg(slide);
-            return false;
-        }
-        description.installImages << name;
-    }
-    if (description.installImages.isEmpty() && !description.installImage.isEmpty())
-        description.installImages << description.installImage;
-
-    description.appName = input.appName;
-    description.appVersion = input.version.isEmpty() ? QStringLiteral("1.0.0") : input.version;
-    description.publisher = input.publisher;
-    description.payloadExe = payloadName;
-    description.defaultDir = input.defaultDir;
-    description.mainExe = input.mainExe;
-    description.skin = input.skin;
-    description.layout = input.layout;
-
-    // A setup.json cut short by a full disk would still be packed into an installer that
-    // cannot start.
-    if (!writeWholeFile(stage + QStringLiteral("/setup.json"), setupJson(description))) {
-        error = QStringLiteral("无法写入 setup.json");
-        return false;
-    }
-    return true;
+    return QStringLiteral("install_slide_%1").arg(index);
 }

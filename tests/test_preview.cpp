@@ -237,8 +237,9 @@ void PreviewTest::homePictureStandsInForSlides_data()
     QTest::addColumn<QString>("staged");
     QTest::newRow("upper-case suffix") << "home.JPG"
                                        << "install_home.jpg";
+    // The picture is a JPEG: a name without a suffix gets the suffix of what the file holds.
     QTest::newRow("no suffix") << "home"
-                               << "install_home.png";
+                               << "install_home.jpg";
 }
 
 void PreviewTest::homePictureStandsInForSlides()

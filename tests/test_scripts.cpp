@@ -11,7 +11,7 @@
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
 #include "pipeline/payloadscript.h"
-#include "pipeline/staging.h"
+#include "pipeline/uistage.h"
 #include "platform/host.h"
 
 Q_DECLARE_METATYPE(FileAssocList)
@@ -795,7 +795,8 @@ void ScriptsTest::outerPacksEveryStagedFileOnce()
     staging.payloadExe = root + QStringLiteral("/payload_Setup.exe");
     staging.appName = QStringLiteral("My Tool");
     QString error;
-    QVERIFY2(stageInstallUi(staging, error), qPrintable(error));
+    QStringList notes;
+    QVERIFY2(stageInstallUi(staging, notes, error), qPrintable(error));
     QFile json(staging.stageDir + QStringLiteral("/setup.json"));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QString payloadName =

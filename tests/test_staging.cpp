@@ -1,17 +1,26 @@
 // The install UI's staging directory: the runtime tree copy, the licence (HTML with its local
 // files, or text re-encoded), the pictures and setup.json.
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTextCodec>
+#include <QtEndian>
 #include <QtTest>
 
+#include <cstdlib>
+
+#include "pipeline/stagedpicture.h"
 #include "pipeline/staging.h"
+#include "pipeline/uistage.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -65,6 +74,160 @@ QByteArray utf16le(const QString &text)
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 
+// Picture fixtures, made at test time.
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
+        qWarning() << "cannot encode a fixture as" << format;
+    return bytes;
+}
+
+// A soft gradient with grain, like a photograph: it compresses like one, and shrinking it
+// averages the grain away, so two shrunk copies can be compared.
+QImage photo(const QSize &size, bool alpha = false)
+{
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = int(state % 41) - 20;
+            const int r = qBound(0, 40 + 180 * x / size.width() + grain, 255);
+            const int g = qBound(0, 60 + 150 * y / size.height() + grain, 255);
+            const int b = qBound(0, 200 - 120 * x / size.width() + grain, 255);
+            line[x] = qRgba(r, g, b, 255);
+        }
+    }
+    if (alpha) {
+        // A transparent band across the top, so the top-left corner shows whether it survived.
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(0, 0, size.width(), size.height() / 4), Qt::transparent);
+    }
+    return image;
+}
+
+// A picture whose halves differ: turning it the wrong way shows.
+QImage halves(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(220, 30, 30));
+    QPainter(&image).fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()),
+                              QColor(30, 60, 220));
+    return image;
+}
+
+// A JPEG carrying a camera's orientation tag (Exif, tag 0x0112) right after its start marker.
+QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
+{
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("II*\0\x08\0\0\0", 8);                     // little-endian TIFF header, IFD at 8
+    exif += QByteArray("\x01\0", 2);                              // one entry
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);            // orientation, SHORT, count 1
+    exif += char(orientation & 0xff);
+    exif += char(orientation >> 8);
+    exif += QByteArray("\0\0\0\0\0\0", 6);                        // padding, no next IFD
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    segment += exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// A GIF of `frames` frames of 2 × 2 pixels on a canvas of `canvas`; no writer in Qt makes GIFs.
+// The pixels are coded with a clear code before every pair, so no code grows past 3 bits.
+QByteArray gif(const QSize &canvas, int frames)
+{
+    auto word = [](QByteArray &out, int value) {
+        out += char(value & 0xff);
+        out += char(value >> 8);
+    };
+    QByteArray out("GIF89a");
+    word(out, canvas.width());
+    word(out, canvas.height());
+    out += QByteArray("\x81\x00\x00", 3);                        // global table of 4 colours
+    out += QByteArray("\xff\x00\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00", 12);
+    if (frames > 1)
+        out += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int frame = 0; frame < frames; ++frame) {
+        out += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // 0.1 s a frame
+        out += ',';
+        word(out, 0);
+        word(out, 0);
+        word(out, 2);
+        word(out, 2);
+        out += char(0);
+        out += char(2); // minimum code size
+        const int pixels[4] = {frame % 3, 1, 2, 3};
+        QList<int> codes;
+        for (int i = 0; i < 4; i += 2)
+            codes << 4 << pixels[i] << pixels[i + 1];
+        codes << 5;
+        QByteArray data;
+        quint32 bits = 0;
+        int count = 0;
+        for (int code : codes) {
+            bits |= quint32(code) << count;
+            count += 3;
+            while (count >= 8) {
+                data += char(bits & 0xff);
+                bits >>= 8;
+                count -= 8;
+            }
+        }
+        if (count > 0)
+            data += char(bits & 0xff);
+        out += char(data.size());
+        out += data;
+        out += char(0);
+    }
+    out += ';';
+    return out;
+}
+
+// Whether a WebP file is coded losslessly ("VP8L") rather than lossily ("VP8 ").
+bool isLosslessWebp(const QByteArray &bytes)
+{
+    return bytes.contains("VP8L") && !bytes.contains("VP8 ");
+}
+
+// The picture as the form shows it (upright), shrunk to a thumbnail that evens out grain.
+QImage thumbnailOf(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    return image.isNull() ? image
+                          : image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The largest difference of one colour channel, averaged over a thumbnail: 0 for the same
+// picture, near 100 for a picture turned the wrong way.
+double thumbnailDifference(const QImage &a, const QImage &b)
+{
+    double worst = 0;
+    for (int channel = 0; channel < 4; ++channel) {
+        double sum = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int shift = 8 * channel;
+                sum += std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff));
+            }
+        }
+        worst = std::max(worst, sum / 256);
+    }
+    return worst;
+}
+
 } // namespace
 
 class StagingTest : public QObject {
@@ -92,6 +255,12 @@ private slots:
 
     void stagedPictureSuffix_data();
     void stagedPictureSuffix();
+
+    void stagedPictureSize_data();
+    void stagedPictureSize();
+    void pictureRule_data();
+    void pictureRule();
+    void leftOutPicturesAreLogged();
 
     void stagesEverything();
     void pictures_data();
@@ -420,13 +589,215 @@ StagingInput StagingTest::baseInput()
     return input;
 }
 
+void StagingTest::stagedPictureSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("staged");
+
+    QTest::newRow("camera photo") << QSize(6000, 4000) << QSize(1640, 1094);
+    QTest::newRow("portrait photo") << QSize(4000, 6000) << QSize(1640, 2460);
+    QTest::newRow("panorama: the height decides") << QSize(10000, 1000) << QSize(9200, 920);
+    QTest::newRow("exactly twice the limit") << QSize(3280, 1840) << QSize(1640, 920);
+    QTest::newRow("one pixel over on both sides") << QSize(1641, 921) << QSize(1640, 921);
+    QTest::newRow("the limit itself") << QSize(1640, 920) << QSize(1640, 920);
+    QTest::newRow("wide but not tall enough") << QSize(5000, 920) << QSize(5000, 920);
+    QTest::newRow("tall but not wide enough") << QSize(1000, 10000) << QSize(1000, 10000);
+    QTest::newRow("small") << QSize(320, 200) << QSize(320, 200);
+}
+
+void StagingTest::stagedPictureSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, staged);
+    const QSize result = ::stagedPictureSize(size);
+    QCOMPARE(result, staged);
+    // Whatever was scaled still covers the limit, so the runtime never enlarges it.
+    if (result != size) {
+        QVERIFY(result.width() >= stagedPictureLimit.width() && result.height() >= stagedPictureLimit.height());
+        QVERIFY(result.width() == stagedPictureLimit.width() || result.height() == stagedPictureLimit.height());
+    }
+}
+
+void StagingTest::pictureRule_data()
+{
+    QTest::addColumn<QString>("fixture");     // a file name under pics/, made by pictureRule
+    QTest::addColumn<QString>("staged");      // the staged slide's name; empty: left out
+    QTest::addColumn<QByteArray>("format");   // what the staged file holds
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("sameBytes");      // the file copied byte for byte
+    QTest::addColumn<bool>("transparent");    // the staged picture's top-left corner is see-through
+    QTest::addColumn<QString>("note");        // the build log's line, "<path>" for the picture; empty: none
+
+    const QString none;
+    QTest::newRow("small PNG copied") << "small.png" << "install_slide_0.png" << QByteArray("png") << QSize(64, 40)
+                                      << true << false << none;
+    QTest::newRow("small JPEG in capitals copied") << "small.JPG" << "install_slide_0.jpg" << QByteArray("jpeg")
+                                                   << QSize(64, 40) << true << false << none;
+    QTest::newRow("small GIF copied") << "small.gif" << "install_slide_0.gif" << QByteArray("gif") << QSize(4, 3)
+                                      << true << false << none;
+    QTest::newRow("a PNG named .webp is copied as .png") << "lying.webp" << "install_slide_0.png"
+                                                         << QByteArray("png") << QSize(64, 40) << true << false << none;
+    QTest::newRow("lossy WebP converted to JPEG")
+        << "photo.webp" << "install_slide_0.jpg" << QByteArray("jpeg") << QSize(64, 40) << false << false
+        << "进度轮播图片已转换：<path> → install_slide_0.jpg（WebP 转为 JPEG）";
+    QTest::newRow("lossless WebP with transparency converted to PNG")
+        << "cutout.webp" << "install_slide_0.png" << QByteArray("png") << QSize(64, 40) << false << true
+        << "进度轮播图片已转换：<path> → install_slide_0.png（WebP 转为 PNG）";
+    QTest::newRow("lossy WebP with transparency converted to PNG")
+        << "cutout-lossy.webp" << "install_slide_0.png" << QByteArray("png") << QSize(64, 40) << false << true
+        << "进度轮播图片已转换：<path> → install_slide_0.png（WebP 转为 PNG）";
+    QTest::newRow("large JPEG scaled")
+        << "camera.jpg" << "install_slide_0.jpg" << QByteArray("jpeg") << QSize(1640, 1094) << false << false
+        << "进度轮播图片已转换：<path> → install_slide_0.jpg（2400 × 1600 缩小为 1640 × 1094）";
+    QTest::newRow("large PNG with transparency scaled, kept as PNG")
+        << "cutout.png" << "install_slide_0.png" << QByteArray("png") << QSize(1640, 984) << false << true
+        << "进度轮播图片已转换：<path> → install_slide_0.png（2000 × 1200 缩小为 1640 × 984）";
+    QTest::newRow("JPEG turned upright by its orientation tag")
+        << "sideways.jpg" << "install_slide_0.jpg" << QByteArray("jpeg") << QSize(40, 64) << false << false
+        << "进度轮播图片已转换：<path> → install_slide_0.jpg（按拍摄方向摆正）";
+    QTest::newRow("large animated GIF kept with its frames") << "animated.gif" << "install_slide_0.gif"
+                                                             << QByteArray("gif") << QSize(2000, 1000) << true
+                                                             << false << none;
+    // Scaling gives way whenever the runtime can show the picture as it is and the scaled copy
+    // would not be smaller: a large plain GIF costs a few bytes, a PNG of its scaled pixels more.
+    QTest::newRow("large plain GIF smaller than any scaled copy") << "still.gif" << "install_slide_0.gif"
+                                                                   << QByteArray("gif") << QSize(2000, 1000) << true
+                                                                   << false << none;
+    // Scaling it would give a larger file than the one the runtime can show as it is.
+    QTest::newRow("slightly large low-quality JPEG copied") << "thrifty.jpg" << "install_slide_0.jpg"
+                                                            << QByteArray("jpeg") << QSize(1700, 1000) << true
+                                                            << false << none;
+    QTest::newRow("text named .png left out") << "text.png" << none << QByteArray() << QSize() << false << false
+                                              << "无法读取进度轮播图片，已略过：<path>";
+    QTest::newRow("PNG cut short left out") << "cut.png" << none << QByteArray() << QSize() << false << false
+                                            << "无法读取进度轮播图片，已略过：<path>";
+    QTest::newRow("folder named .jpg left out") << "folder.jpg" << none << QByteArray() << QSize() << false << false
+                                                << "无法读取进度轮播图片，已略过：<path>";
+    QTest::newRow("missing picture left out") << "missing.png" << none << QByteArray() << QSize() << false << false
+                                              << "进度轮播图片不存在，已略过：<path>";
+}
+
+void StagingTest::pictureRule()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, staged);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, transparent);
+    QFETCH(QString, note);
+
+    const QString source = path("pics/" + fixture);
+    QByteArray bytes;
+    if (fixture == "small.png" || fixture == "lying.webp")
+        bytes = encoded(photo(QSize(64, 40)), "PNG");
+    else if (fixture == "small.JPG")
+        bytes = encoded(photo(QSize(64, 40)), "JPEG", 85);
+    else if (fixture == "small.gif")
+        bytes = gif(QSize(4, 3), 1);
+    else if (fixture == "photo.webp")
+        bytes = encoded(photo(QSize(64, 40)), "WEBP", 75);
+    else if (fixture == "cutout.webp")
+        bytes = encoded(photo(QSize(64, 40), true), "WEBP", 100);
+    else if (fixture == "cutout-lossy.webp")
+        bytes = encoded(photo(QSize(64, 40), true), "WEBP", 75);
+    else if (fixture == "camera.jpg")
+        bytes = encoded(photo(QSize(2400, 1600)), "JPEG", 92);
+    else if (fixture == "cutout.png")
+        bytes = encoded(photo(QSize(2000, 1200), true), "PNG");
+    else if (fixture == "sideways.jpg")
+        bytes = withOrientation(encoded(halves(QSize(64, 40)), "JPEG", 90), 6);
+    else if (fixture == "animated.gif")
+        bytes = gif(QSize(2000, 1000), 2);
+    else if (fixture == "still.gif")
+        bytes = gif(QSize(2000, 1000), 1);
+    else if (fixture == "thrifty.jpg")
+        bytes = encoded(photo(QSize(1700, 1000)), "JPEG", 20);
+    else if (fixture == "text.png")
+        bytes = "not a picture at all";
+    else if (fixture == "cut.png")
+        bytes = encoded(photo(QSize(64, 40)), "PNG").left(300);
+    if (!bytes.isEmpty())
+        writeTestFile(source, bytes);
+    if (fixture == "folder.jpg")
+        QVERIFY(QDir().mkpath(source));
+    // The fixtures are only honest if they are what their rows say.
+    if (fixture == "cutout.webp")
+        QVERIFY(isLosslessWebp(bytes));
+    if (fixture == "photo.webp" || fixture == "cutout-lossy.webp")
+        QVERIFY(!isLosslessWebp(bytes));
+    if (fixture == "sideways.jpg") {
+        QImageReader reader(source);
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationRotate90);
+    }
+    if (fixture == "animated.gif") {
+        QImageReader reader(source);
+        QCOMPARE(reader.imageCount(), 2);
+    }
+
+    StagingInput input = baseInput();
+    input.slides << source;
+    QString error;
+    QStringList notes;
+    QVERIFY2(stageInstallUi(input, notes, error), qPrintable(error));
+
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{QString(note).replace("<path>", source)});
+    const QJsonObject json = readJson(input.stageDir + "/setup.json");
+    QCOMPARE(json.value("installImages").toArray(),
+             staged.isEmpty() ? QJsonArray() : QJsonArray{QJsonValue(staged)});
+    QCOMPARE(tree(input.stageDir).filter(QRegularExpression("^install_")),
+             staged.isEmpty() ? QStringList() : QStringList{staged});
+    if (staged.isEmpty())
+        return;
+
+    const QString stagedPath = input.stageDir + "/" + staged;
+    QImageReader reader(stagedPath);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(reader.size(), size);
+    // Re-encoded pictures carry no orientation tag of their own: they are stored upright.
+    QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    QCOMPARE(readTestFile(stagedPath) == bytes, sameBytes);
+    if (!sameBytes)
+        QVERIFY2(QFileInfo(stagedPath).size() < bytes.size() || !runtimeDecodesFormat(QImageReader(source).format()) ||
+                     fixture == "sideways.jpg",
+                 "a picture the runtime shows is only re-encoded when that makes it smaller or upright");
+    const QImage image = reader.read();
+    QVERIFY(!image.isNull());
+    QCOMPARE(qAlpha(image.pixel(0, 0)) < 128, transparent);
+    // The same picture as the form shows it: upright, nothing lost that a thumbnail would show.
+    const double difference = thumbnailDifference(thumbnailOf(stagedPath), thumbnailOf(source));
+    QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+}
+
+// Pictures that are missing or cannot be read leave the pages without them; each gets a line.
+void StagingTest::leftOutPicturesAreLogged()
+{
+    StagingInput input = baseInput();
+    writeTestFile(path("pics/首页 图片.png"), "broken");
+    writeTestFile(path("pics/good.png"), encoded(photo(QSize(20, 10)), "PNG"));
+    input.homePicture = path("pics/首页 图片.png");
+    input.slides = QStringList{path("pics/gone.jpg"), path("pics/good.png"), path("pics/首页 图片.png")};
+
+    QString error;
+    QStringList notes;
+    QVERIFY2(stageInstallUi(input, notes, error), qPrintable(error));
+    QCOMPARE(notes, (QStringList{"无法读取安装首页图片，已略过：" + path("pics/首页 图片.png"),
+                                 "进度轮播图片不存在，已略过：" + path("pics/gone.jpg"),
+                                 "无法读取进度轮播图片，已略过：" + path("pics/首页 图片.png")}));
+    const QJsonObject json = readJson(input.stageDir + "/setup.json");
+    QCOMPARE(json.value("installImage"), QJsonValue(""));
+    QCOMPARE(json.value("installImages").toArray(), QJsonArray{"install_slide_1.png"});
+    QCOMPARE(tree(input.stageDir).filter(QRegularExpression("^install_")), QStringList{"install_slide_1.png"});
+}
+
 void StagingTest::stagesEverything()
 {
     StagingInput input = baseInput();
     writeTestFile(path("pics/license.txt"), "Terms");
-    writeTestFile(path("pics/home.png"), "home");
-    writeTestFile(path("pics/a.png"), "a");
-    writeTestFile(path("pics/b.JPEG"), "b");
+    writeTestFile(path("pics/home.png"), encoded(photo(QSize(64, 40)), "PNG"));
+    writeTestFile(path("pics/a.png"), encoded(halves(QSize(30, 20)), "PNG"));
+    writeTestFile(path("pics/b.JPEG"), encoded(photo(QSize(48, 32)), "JPEG"));
     input.license = path("pics/license.txt");
     input.homePicture = path("pics/home.png");
     input.slides = QStringList{path("pics/a.png"), path("pics/b.JPEG")};
@@ -434,13 +805,15 @@ void StagingTest::stagesEverything()
     writeTestFile(input.stageDir + "/stale.txt", "old");
 
     QString error;
-    QVERIFY2(stageInstallUi(input, error), qPrintable(error));
+    QStringList notes;
+    QVERIFY2(stageInstallUi(input, notes, error), qPrintable(error));
+    QCOMPARE(notes, QStringList());
     QCOMPARE(tree(input.stageDir),
              (QStringList{"Orvane.exe", "install_home.png", "install_slide_0.png", "install_slide_1.jpeg", "lib/",
                           "lib/README.txt", "lib/core.dll", "license.txt", "payload_Setup.exe", "setup.json"}));
     QCOMPARE(readTestFile(input.stageDir + "/payload_Setup.exe"), QByteArray("MZ payload"));
     QCOMPARE(readTestFile(input.stageDir + "/Orvane.exe"), QByteArray("MZ runtime"));
-    QCOMPARE(readTestFile(input.stageDir + "/install_slide_1.jpeg"), QByteArray("b"));
+    QCOMPARE(readTestFile(input.stageDir + "/install_slide_1.jpeg"), readTestFile(path("pics/b.JPEG")));
     QCOMPARE(readTestFile(input.stageDir + "/license.txt"), utf8Bom + "Terms");
 
     const QByteArray raw = readTestFile(input.stageDir + "/setup.json");
@@ -473,8 +846,9 @@ void StagingTest::pictures_data()
     QTest::newRow("a vanished slide keeps the others' indices")
         << "home.png" << QStringList{"-", "one.gif", "-", "three"} << "install_home.png"
         << QStringList{"install_slide_1.gif", "install_slide_3.png"};
-    QTest::newRow("every slide vanished") << "home.webp" << QStringList{"-", "-"} << "install_home.webp"
-                                          << QStringList{"install_home.webp"};
+    // A WebP is converted (to JPEG, as the fixture is coded lossily) and named for what it became.
+    QTest::newRow("every slide vanished") << "home.webp" << QStringList{"-", "-"} << "install_home.jpg"
+                                          << QStringList{"install_home.jpg"};
     QTest::newRow("vanished home picture") << "-" << QStringList{"zero.png"} << QString()
                                            << QStringList{"install_slide_0.png"};
 }
@@ -486,10 +860,21 @@ void StagingTest::pictures()
     QFETCH(QString, installImage);
     QFETCH(QStringList, installImages);
 
+    // Small pictures in the format their names say (a GIF for ".gif", PNG without a suffix).
     const auto picture = [this](const QString &name) {
         if (name == "-")
             return path("pics/vanished.png");
-        writeTestFile(path("pics/" + name), name.toUtf8());
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        QByteArray bytes;
+        if (suffix == "gif")
+            bytes = gif(QSize(4, 3), 1);
+        else if (suffix == "jpg")
+            bytes = encoded(photo(QSize(40, 30)), "JPEG");
+        else if (suffix == "webp")
+            bytes = encoded(photo(QSize(40, 30)), "WEBP", 75);
+        else
+            bytes = encoded(photo(QSize(40, 30)), "PNG");
+        writeTestFile(path("pics/" + name), bytes);
         return path("pics/" + name);
     };
     StagingInput input = baseInput();
@@ -499,7 +884,8 @@ void StagingTest::pictures()
         input.slides << picture(slide);
 
     QString error;
-    QVERIFY2(stageInstallUi(input, error), qPrintable(error));
+    QStringList notes;
+    QVERIFY2(stageInstallUi(input, notes, error), qPrintable(error));
     const QJsonObject json = readJson(input.stageDir + "/setup.json");
     QCOMPARE(json.value("installImage"), QJsonValue(installImage));
     QVERIFY(json.value("installImages").isArray());
@@ -511,8 +897,11 @@ void StagingTest::pictures()
         expected << installImage;
     expected.sort();
     QCOMPARE(staged, expected);
+    // Copied as they are, except the WebP the runtime cannot decode.
+    if (!installImage.isEmpty() && !home.endsWith(".webp"))
+        QCOMPARE(readTestFile(input.stageDir + "/" + installImage), readTestFile(path("pics/" + home)));
     if (!installImage.isEmpty())
-        QCOMPARE(readTestFile(input.stageDir + "/" + installImage), home.toUtf8());
+        QVERIFY(!thumbnailOf(input.stageDir + "/" + installImage).isNull());
 }
 
 void StagingTest::defaultsWithoutLicenceAndVersion()
@@ -523,7 +912,8 @@ void StagingTest::defaultsWithoutLicenceAndVersion()
     input.defaultDir.clear();
 
     QString error;
-    QVERIFY2(stageInstallUi(input, error), qPrintable(error));
+    QStringList notes;
+    QVERIFY2(stageInstallUi(input, notes, error), qPrintable(error));
     const QJsonObject json = readJson(input.stageDir + "/setup.json");
     QCOMPARE(json.keys(), (QStringList{"appName", "appVersion", "defaultDir", "installImage", "installImages",
                                        "layout", "licenseFile", "mainExe", "payloadExe", "publisher", "skin"}));
@@ -545,9 +935,11 @@ void StagingTest::stagingFailures_data()
     QTest::newRow("payload missing") << "payload" << "无法复制 payload_Setup.exe 到 UI 舞台目录" << "Orvane.exe";
     QTest::newRow("licence unreadable") << "licence" << "无法读取许可协议：<root>/bad/license.txt"
                                         << "payload_Setup.exe";
-    QTest::newRow("home picture cannot be copied") << "home" << "无法复制安装首页图片：<root>/bad/home.png"
+    // A picture that cannot be read is left out (pictureRule); one whose staged file cannot be
+    // written fails the build.
+    QTest::newRow("home picture cannot be copied") << "home" << "无法复制安装首页图片：<root>/pics/home.png"
                                                    << "payload_Setup.exe";
-    QTest::newRow("slide cannot be copied") << "slide" << "无法复制进度轮播图片：<root>/bad/slide.png"
+    QTest::newRow("slide cannot be copied") << "slide" << "无法复制进度轮播图片：<root>/pics/slide.png"
                                             << "install_slide_0.png";
     QTest::newRow("setup.json cannot be written") << "json" << "无法写入 setup.json" << "install_slide_0.png";
 }
@@ -559,11 +951,10 @@ void StagingTest::stagingFailures()
     QFETCH(QString, kept);
 
     StagingInput input = baseInput();
-    writeTestFile(path("pics/good.png"), "good");
+    writeTestFile(path("pics/good.png"), encoded(photo(QSize(20, 10)), "PNG"));
     input.slides << path("pics/good.png");
-    // Directories where files are expected: they exist, but no copy can read them.
-    for (const char *name : {"bad/license.txt", "bad/home.png", "bad/slide.png"})
-        QVERIFY(QDir().mkpath(path(name)));
+    // A directory where a file is expected: it exists, but no copy can read it.
+    QVERIFY(QDir().mkpath(path("bad/license.txt")));
 
     if (fault == "runtime")
         input.runtimeDir.clear();
@@ -573,15 +964,25 @@ void StagingTest::stagingFailures()
         QVERIFY(QFile::remove(input.payloadExe));
     else if (fault == "licence")
         input.license = path("bad/license.txt");
-    else if (fault == "home")
-        input.homePicture = path("bad/home.png");
-    else if (fault == "slide")
-        input.slides << path("bad/slide.png");
+    // A folder in the runtime tree takes the staged picture's name, so the staged file cannot be
+    // written.
+    const auto blockStagedName = [&](const QString &name, const QString &picture) {
+        writeTestFile(path("runtime/" + name + "/inside"), "x");
+        writeTestFile(path(picture), encoded(photo(QSize(20, 10)), "PNG"));
+    };
+    if (fault == "home") {
+        blockStagedName("install_home.png", "pics/home.png");
+        input.homePicture = path("pics/home.png");
+    } else if (fault == "slide") {
+        blockStagedName("install_slide_1.png", "pics/slide.png");
+        input.slides << path("pics/slide.png");
+    }
     else if (fault == "json")
         QVERIFY(QDir().mkpath(path("runtime/setup.json"))); // comes along with the runtime tree
 
     QString error;
-    QVERIFY(!stageInstallUi(input, error));
+    QStringList notes;
+    QVERIFY(!stageInstallUi(input, notes, error));
     QCOMPARE(error, expected.replace("<root>", dir->path()));
     if (!kept.isEmpty())
         QVERIFY2(QFileInfo::exists(input.stageDir + "/" + kept), qPrintable(kept));

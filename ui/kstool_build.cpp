@@ -27,7 +27,7 @@
 #include "pipeline/outputtarget.h"
 #include "pipeline/payloadscript.h"
 #include "pipeline/scriptsafety.h"
-#include "pipeline/staging.h"
+#include "pipeline/uistage.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
 #include "ui/slidestrip.h"
@@ -349,7 +349,12 @@ bool ksTool::stageInstallUi(QString &error)
     input.layout = currentId(layoutCombo, QStringLiteral("classic"));
     if (slideStrip)
         input.slides = slideStrip->slidePaths();
-    return ::stageInstallUi(input, error);
+    // Pictures left out or converted are told in the log; the build goes on without them.
+    QStringList notes;
+    const bool staged = ::stageInstallUi(input, notes, error);
+    for (const QString &note : notes)
+        ui->logView->appendPlainText(note);
+    return staged;
 }
 
 bool ksTool::writeOuterScript(QString &error)

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/orientedimage.h"
+#include "pipeline/orientedimage.h"
 
 namespace {
 

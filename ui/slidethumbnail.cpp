@@ -2,7 +2,7 @@
 
 #include <QImageReader>
 
-#include "ui/orientedimage.h"
+#include "pipeline/orientedimage.h"
 
 // Slides are often camera-sized photographs shown 88 × 64: the reader is asked for (about) the
 // final size, so a JPEG is decoded at a fraction of its scale instead of in full.

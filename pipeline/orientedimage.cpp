@@ -1,4 +1,4 @@
-#include "ui/orientedimage.h"
+#include "pipeline/orientedimage.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>
