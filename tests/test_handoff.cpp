@@ -517,12 +517,12 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
     if (QTest::currentTestFailed())
         return;
     LocalUpdateServer::Route archive;
-    archive.bodyFile = published;
+    archive.body = readTestFile(published);
     QVERIFY(server.setRoute(QStringLiteral("/files/next.zip"), archive));
-    const QByteArray bytes = readTestFile(published);
     ArchiveExpectation expected;
-    expected.size = bytes.size();
-    expected.sha256Hex = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    expected.size = archive.body.size();
+    expected.sha256Hex =
+        QString::fromLatin1(QCryptographicHash::hash(archive.body, QCryptographicHash::Sha256).toHex());
     const QString record = tempRoot->filePath(QStringLiteral("record.json"));
     qputenv(updaterRecordVariable, QFile::encodeName(record));
 
