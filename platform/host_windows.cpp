@@ -41,7 +41,8 @@ bool startHostProgramDetached(const QString &program, const QStringList &argumen
 
 bool copyFileData(const QString &source, const QString &target)
 {
-    return CopyFileW(reinterpret_cast<const wchar_t *>(source.utf16()), reinterpret_cast<const wchar_t *>(target.utf16()),
+    // Long-path names, as Qt's own file functions use: a deep folder is no reason to fail.
+    return CopyFileW(win32LongPath(source.toStdWString()).c_str(), win32LongPath(target.toStdWString()).c_str(),
                      FALSE) != 0;
 }
 

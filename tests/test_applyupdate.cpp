@@ -1,12 +1,14 @@
 // The updater mode: its pure parts (the command line, the file list, the program names), the
-// host operations it rests on (waiting for a process by id, replacing a file in one step), and
-// whole runs of the real program (kestrum_harness) as a child process against installations
-// made here.
+// host operations it rests on (waiting for a process by id, replacing a file in one step), whole
+// runs of the real program (kestrum_harness) as a child process against installations made here,
+// and a run in this process whose window is told to close while it copies.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,8 +17,10 @@
 
 #include "buildconstants.h"
 #include "platform/host.h"
+#include "support/dialogrecorder.h"
 #include "support/testsupport.h"
 #include "update/applyupdate.h"
+#include "update/updaterwindow.h"
 
 namespace {
 
@@ -91,6 +95,8 @@ private slots:
     void missingProgramFallsBackInOrder_data();
     void missingProgramFallsBackInOrder();
     void cleanupThatHoldsTheInstallationStays();
+    void windowStaysWhileTheUpdaterCopies_data();
+    void windowStaysWhileTheUpdaterCopies();
 
 private:
     UpdaterRun runUpdater(const QStringList &options);
@@ -629,5 +635,81 @@ void ApplyUpdateTest::cleanupThatHoldsTheInstallationStays()
     }
 }
 
-QTEST_GUILESS_MAIN(ApplyUpdateTest)
+void ApplyUpdateTest::windowStaysWhileTheUpdaterCopies_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the window") << "close";
+    QTest::newRow("reject") << "reject";
+}
+
+void ApplyUpdateTest::windowStaysWhileTheUpdaterCopies()
+{
+    QFETCH(QString, how);
+    const QString source = path(QStringLiteral("new"));
+    const QString target = path(QStringLiteral("app"));
+    const QString own = QString::fromLatin1(ownExeName);
+    writeRecordingProgram(source + QLatin1Char('/') + own, dir->path());
+    writeTestFile(source + QStringLiteral("/a.dat"), "new a");
+    writeTestFile(source + QStringLiteral("/b.dat"), "new b");
+    writeTestFile(source + QStringLiteral("/lib/c.dat"), "new c");
+    writeTestFile(target + QStringLiteral("/a.dat"), "old a");
+    DialogRecorder dialogs;
+
+    // From the moment the updater's window shows, the user tries to close it, at once and again
+    // each time the updater takes in events, noting what the window said and whether it stayed.
+    struct Try {
+        QString status;
+        bool shown;
+    };
+    QList<Try> tries;
+    QPointer<UpdaterWindow> updater;
+    const QEvent::Type nextTry = QEvent::Type(QEvent::User + 18);
+    const auto tryToClose = [&] {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(updater, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            updater->close();
+        else
+            updater->reject();
+        tries << Try{updater->statusLabel()->text(), updater->isVisible()};
+        QCoreApplication::postEvent(updater, new QEvent(nextTry));
+    };
+    EventHook hook([&](QObject *watched, QEvent *event) {
+        if (event->type() == QEvent::Show && !updater && qobject_cast<UpdaterWindow *>(watched)) {
+            updater = qobject_cast<UpdaterWindow *>(watched);
+            tryToClose();
+        } else if (event->type() == nextTry && watched == updater) {
+            tryToClose();
+            return true;
+        }
+        return false;
+    });
+    qApp->installEventFilter(&hook);
+    const int exitCode = runApplyUpdate({QStringLiteral("Kestrum_updater"), QStringLiteral("--apply-update"),
+                                         QStringLiteral("--src"), source, QStringLiteral("--dst"), target,
+                                         QStringLiteral("--exe"), own});
+    qApp->removeEventFilter(&hook);
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(dialogs.titles(), QStringList());
+    QStringList statuses;
+    for (const Try &attempt : tries) {
+        statuses << attempt.status;
+        QVERIFY2(attempt.shown, qPrintable(attempt.status));
+    }
+    // Tried while it waited, while it copied each file and when it was done.
+    for (int n = 1; n <= 4; ++n) {
+        const QString copying = QStringLiteral("正在更新 / 覆盖 %1%（%2 / %3）").arg(n * 25).arg(n).arg(4);
+        QVERIFY2(statuses.contains(copying), qPrintable(statuses.join(QLatin1Char('\n'))));
+    }
+    QVERIFY(statuses.contains(QStringLiteral("等待主程序退出，以便覆盖文件…")));
+    QVERIFY(statuses.contains(QStringLiteral("更新完成，正在启动新版本…")));
+    QCOMPARE(filesBelow(target), sorted({own, "a.dat", "b.dat", "lib/c.dat"}));
+    QCOMPARE(readTestFile(target + QStringLiteral("/a.dat")), QByteArray("new a"));
+    QCOMPARE(startedIn(own), QDir(target).canonicalPath());
+}
+
+// Widgets for the in-process run of the updater's window.
+QTEST_MAIN(ApplyUpdateTest)
 #include "test_applyupdate.moc"

@@ -1,6 +1,7 @@
 // The hand-over to the updater: its command line and environment, the copy of the executable,
 // a real detached start, and the window's whole second half of a finished download (unpacking,
-// finding the build, handing over) with each of its failures.
+// finding the build, handing over) with each of its failures; and, from a real download on, that
+// nothing cancels the update once the archive is complete.
 //
 // This program is its own updater stand-in: started with "--apply-update" (as the hand-over
 // starts its copy) it only records its arguments, working directory and environment in the file
@@ -14,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkProxy>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -27,10 +30,14 @@
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
 #include "support/updaterrecord.h"
+#include "support/updateserver.h"
+#include "support/updatetesting.h"
 #include "support/zipfixture.h"
 #include "ui/kstool.h"
+#include "ui/updateprogressdialog.h"
 #include "update/handoff.h"
 #include "update/unpackdirectory.h"
+#include "update/versioncheck.h"
 
 class HandoffTest : public QObject {
     Q_OBJECT
@@ -60,6 +67,10 @@ private slots:
     void unpackDirectoryNames();
     void tagCannotReachOutsideTheDownload();
     void hostileArchiveIsRefusedWhole();
+    // Hands over and quits too, but starts the application's event loop for it, which leaves
+    // the loops usable again.
+    void cancelIsIgnoredFromTheEndOfTheDownload_data();
+    void cancelIsIgnoredFromTheEndOfTheDownload();
     // Last: a successful hand-over quits the application's event loops for good.
     void handsOverAndQuits();
 
@@ -322,7 +333,9 @@ void HandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
     window->updateZipPath = zipPath();
     window->updateTag = QStringLiteral("v2");
     window->updateBusy = true;
-    window->updateDialog = new QDialog(window);
+    // The dialog as the end of the download leaves it: no longer cancellable.
+    window->updateDialog = new UpdateProgressDialog(window);
+    window->updateDialog->setCancellable(false);
     auto *layout = new QVBoxLayout(window->updateDialog);
     window->updateLabel = new QLabel(QStringLiteral("下载中"));
     window->updateProgressBar = new QProgressBar;
@@ -457,6 +470,152 @@ void HandoffTest::hostileArchiveIsRefusedWhole()
     QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(updaterExecutablePath()));
     QVERIFY(!window->updateBusy);
+}
+
+namespace {
+
+// Posted to the progress dialog: the next try to cancel, made when the window next processes
+// its events.
+const QEvent::Type nextCancelTry = QEvent::Type(QEvent::User + 17);
+
+} // namespace
+
+void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the dialog") << "close";
+    QTest::newRow("reject") << "reject";
+}
+
+void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
+{
+    QFETCH(QString, how);
+
+    LocalUpdateServer server(tempRoot->filePath(QStringLiteral("server")));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    trustAlso(server.caCertificates());
+    LocalUpdateServer::Route nothingNew;
+    nothingNew.body = QJsonDocument(QJsonObject{{"latest", QJsonObject{{QString::fromLatin1(archTag),
+                                                                         QJsonObject{{"version", versionNumber}}}}}})
+                          .toJson();
+    QVERIFY(server.setRoute(QStringLiteral("/api/version.php"), nothingNew));
+    UpdateSettings settings;
+    settings.host = server.host();
+    window->setUpdateSettings(settings);
+    window->show();
+    // The start-up check has asked and found nothing new.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty() && noUpdateRequestAlive(window), 20000);
+    QVERIFY(!window->updateBusy);
+    server.clearRequests();
+
+    const QString published = tempRoot->filePath(QStringLiteral("next.zip"));
+    writeZipFixture(published, {{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
+                                {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true}});
+    if (QTest::currentTestFailed())
+        return;
+    LocalUpdateServer::Route archive;
+    archive.body = readTestFile(published);
+    QVERIFY(server.setRoute(QStringLiteral("/files/next.zip"), archive));
+    ArchiveExpectation expected;
+    expected.size = archive.body.size();
+    expected.sha256Hex =
+        QString::fromLatin1(QCryptographicHash::hash(archive.body, QCryptographicHash::Sha256).toHex());
+    const QString record = tempRoot->filePath(QStringLiteral("record.json"));
+    qputenv(updaterRecordVariable, QFile::encodeName(record));
+
+    window->startInAppUpdate(server.url(QStringLiteral("/files/next.zip")), QStringLiteral("next.zip"),
+                             QStringLiteral("v2"), expected);
+    QPointer<UpdateProgressDialog> dialog = window->updateDialog;
+    QPointer<QPushButton> cancel = window->updateCancelButton;
+    QPointer<QLabel> label = window->updateLabel;
+    QVERIFY(dialog && cancel && label);
+    QPushButton *checkButton = window->findChild<QPushButton *>(QStringLiteral("WinCheckBtn"));
+    QVERIFY(checkButton);
+
+    // From the moment the cancel button goes grey, the user tries to cancel (and, behind the
+    // dialog, to check for updates) at once and again each time the window takes in events, until
+    // the window lets go of the dialog. Each try notes what the dialog said and how things stood.
+    struct Try {
+        QString label;
+        bool shown;
+        bool busy;
+        bool cancelEnabled;
+        QString status;
+    };
+    QList<Try> tries;
+    const auto tryToCancel = [&] {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            dialog->close();
+        else
+            dialog->reject();
+        checkButton->click();
+        tries << Try{label->text(), dialog->isVisible(), window->updateBusy, cancel->isEnabled(),
+                     window->statusBar()->currentMessage()};
+        QCoreApplication::postEvent(dialog, new QEvent(nextCancelTry));
+    };
+    EventHook hook([&](QObject *watched, QEvent *event) {
+        if (watched == cancel && event->type() == QEvent::EnabledChange && !cancel->isEnabled() && tries.isEmpty()) {
+            tryToCancel();
+        } else if (watched == dialog && event->type() == nextCancelTry) {
+            if (window->updateDialog == dialog)
+                tryToCancel();
+            return true;
+        }
+        return false;
+    });
+    cancel->installEventFilter(&hook);
+    dialog->installEventFilter(&hook);
+
+    // The hand-over ends the application's event loop by itself; a box would mean it failed.
+    QTimer watch;
+    QElapsedTimer waited;
+    connect(&watch, &QTimer::timeout, qApp, [&] {
+        if (!dialogs->requests.isEmpty() || waited.hasExpired(60000))
+            QCoreApplication::exit(7);
+    });
+    waited.start();
+    watch.start(100);
+    const int loopResult = QCoreApplication::exec();
+    watch.stop();
+    for (const DialogRequest &box : dialogs->requests)
+        QFAIL(qPrintable(box.title + QStringLiteral(": ") + box.text));
+    QCOMPARE(loopResult, 0);
+
+    QVERIFY(tries.size() >= 4);
+    QStringList labels;
+    for (const Try &attempt : tries) {
+        labels << attempt.label;
+        QVERIFY2(attempt.shown && attempt.busy && !attempt.cancelEnabled, qPrintable(attempt.label));
+        QCOMPARE(attempt.status, checkBusyStatusText());
+    }
+    // Tried while the dialog said each step: the check, the unpacking and the hand-over.
+    for (const QString &step : {QStringLiteral("下载完成，正在校验更新包…"), QStringLiteral("下载完成，正在解压绿色版…"),
+                                QStringLiteral("解压完成，正在启动更新窗口…"),
+                                QStringLiteral("下载与解压完成，即将进入覆盖更新…")})
+        QVERIFY2(labels.contains(step), qPrintable(labels.join(QLatin1Char('\n'))));
+
+    // No check ran beside the update, and the update ran to its end.
+    QStringList served;
+    for (const LocalUpdateServer::Request &request : server.requests())
+        served << request.pathAndQuery;
+    QCOMPARE(served, QStringList{QStringLiteral("/files/next.zip")});
+    QVERIFY(window->updateBusy);
+    QCOMPARE(window->updateDialog, nullptr);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
+    const QString download = QFileInfo(window->updateZipPath).absolutePath();
+    QJsonObject seen;
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
+             updaterArguments(unpackDirectory(download, QStringLiteral("v2")) + QStringLiteral("/Kestrum v2"),
+                              QCoreApplication::applicationDirPath(), QLatin1String(ownExeName),
+                              QCoreApplication::applicationPid(), download));
+    qunsetenv(updaterRecordVariable);
+    restoreDefaultTrust();
 }
 
 void HandoffTest::handsOverAndQuits()

@@ -27,6 +27,7 @@ class HomePictureCache;
 class SkinPreview;
 struct AssocRowText;
 class SlideStrip;
+class UpdateProgressDialog;
 
 namespace Ui {
 class ksTool;
@@ -157,6 +158,9 @@ private:
     void closeUpdateDialog();
     // Ends an update attempt that failed: the dialog goes, checks may run again.
     void endUpdateAttempt();
+    // From the end of the download on, the update runs to its end or to a failure: the dialog
+    // can no longer be cancelled or closed and says which step is running.
+    void enterUpdateFinishing();
     // After a checked download: unpack, find the new build and hand over to the updater
     // (kstool_handoff.cpp).
     void installDownloadedUpdate();
@@ -215,7 +219,7 @@ private:
     UpdateSettings updateSettings;
     bool updateBusy = false;
     QNetworkReply *downloadReply = nullptr;
-    QDialog *updateDialog = nullptr;
+    UpdateProgressDialog *updateDialog = nullptr;
     QLabel *updateLabel = nullptr;
     QProgressBar *updateProgressBar = nullptr;
     QPushButton *updateCancelButton = nullptr;

@@ -1,6 +1,7 @@
 // The update check and the download: the window's side of the self-update.
 #include "ui/kstool.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include "buildconstants.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
+#include "ui/updateprogressdialog.h"
 #include "update/download.h"
 #include "update/versioncheck.h"
 
@@ -90,6 +92,16 @@ void ksTool::endUpdateAttempt()
 {
     updateBusy = false;
     closeUpdateDialog();
+}
+
+void ksTool::enterUpdateFinishing()
+{
+    // The dialog first: the moment the button goes grey, Escape and closing must already be
+    // ignored.
+    if (updateDialog)
+        updateDialog->setCancellable(false);
+    if (updateCancelButton)
+        updateCancelButton->setEnabled(false);
 }
 
 void ksTool::checkForUpdates(bool manual)
@@ -164,7 +176,7 @@ void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const
     QFile::remove(updateZipPath);
 
     closeUpdateDialog();
-    updateDialog = new QDialog(this);
+    updateDialog = new UpdateProgressDialog(this);
     updateDialog->setWindowTitle(QStringLiteral("正在更新到 %1").arg(remoteTag));
     updateDialog->setModal(true);
     updateDialog->setMinimumWidth(420);
@@ -241,6 +253,11 @@ void ksTool::cancelUpdateDownload()
         downloadReply->abort();
         return;
     }
+    // Once the download is complete, checking, unpacking and the hand-over run to their end:
+    // ending the attempt here would let checks start while the update goes on and quits the
+    // program.
+    if (updateDialog && !updateDialog->isCancellable())
+        return;
     endUpdateAttempt();
 }
 
@@ -299,8 +316,7 @@ void ksTool::onUpdateDownloadFinished()
         return;
     }
 
-    if (updateCancelButton)
-        updateCancelButton->setEnabled(false);
+    enterUpdateFinishing();
 
     if (!isZipArchiveName(updateZipPath)) {
         endUpdateAttempt();
@@ -311,7 +327,10 @@ void ksTool::onUpdateDownloadFinished()
     }
 
     // Nothing of the archive is unpacked before it is known to be the one the server published
-    // (and, with a signing key in the build, the one its publisher signed).
+    // (and, with a signing key in the build, the one its publisher signed). A large archive takes
+    // a moment: the dialog says so first.
+    setUpdateProgress(QStringLiteral("下载完成，正在校验更新包…"), -1);
+    QCoreApplication::processEvents();
     QString checkError;
     if (!checkUpdateArchive(updateZipPath, updateExpected, updateSettings.signingPublicKey, checkError)) {
         endUpdateAttempt();

@@ -54,3 +54,7 @@ void UpdaterWindow::setPercent(int percent)
     progress->setRange(0, 100);
     progress->setValue(percent);
 }
+
+void UpdaterWindow::reject()
+{
+}

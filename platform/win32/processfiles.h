@@ -12,8 +12,17 @@
 // known to be gone, false when the time ran out or the wait itself failed.
 bool waitForWin32ProcessExit(std::uint64_t processId, unsigned long timeoutMs);
 
+// The form of path that Windows' file functions take beyond MAX_PATH (260 characters): made
+// absolute against the current directory, "." and ".." resolved, forward slashes turned into back
+// slashes, then "\\?\" put before a drive path ("\\?\C:\dir\file") and "\\?\UNC\" in place of
+// the two back slashes of a network path ("\\?\UNC\server\share\file"). A path that has such a
+// prefix already, a device path ("\\.\"), and an empty path are returned as they are; so is a
+// path Windows cannot make absolute.
+std::wstring win32LongPath(const std::wstring &path);
+
 // Replaces target by a copy of source without a moment in which target is missing or half
 // written: the copy is made under a temporary name in target's directory and then moved over
 // target in one step. When any step fails, target is as it was and the temporary copy is gone.
-// The copy keeps source's attributes (hidden, system, read-only) as CopyFile does.
+// The copy keeps source's attributes (hidden, system, read-only) as CopyFile does. Either path may
+// be longer than MAX_PATH.
 bool replaceWithWin32Copy(const std::wstring &source, const std::wstring &target);

@@ -11,6 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 
+EventHook::EventHook(std::function<bool(QObject *, QEvent *)> hook) : hook(std::move(hook)) {}
+
+bool EventHook::eventFilter(QObject *watched, QEvent *event)
+{
+    return hook(watched, event);
+}
+
 QString widgetText(const QWidget *w)
 {
     if (auto *label = qobject_cast<const QLabel *>(w))

@@ -1,12 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
-class QObject;
+class QEvent;
 class QWidget;
+
+// An event filter made of a function: installed on objects (or the application), it runs hook on
+// each of their events before they see it; hook returns true to eat the event. Lets a test act at
+// the moment something happens inside synchronous code, such as the moment a button goes grey.
+class EventHook : public QObject {
+public:
+    explicit EventHook(std::function<bool(QObject *, QEvent *)> hook);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<bool(QObject *, QEvent *)> hook;
+};
 
 // The visible text of a label, button, line edit (its text) or group box (its title).
 QString widgetText(const QWidget *widget);

@@ -173,8 +173,9 @@ bool LocalUpdateServer::writeRoutes()
         const Route &route = it.value();
         QJsonObject entry;
         entry.insert(QStringLiteral("status"), route.status);
-        // Latin-1 carries every byte through the JSON text unchanged.
-        entry.insert(QStringLiteral("body"), QString::fromLatin1(route.body));
+        // Latin-1 carries every byte through the JSON text unchanged. With its size given: Qt 5's
+        // fromLatin1 of a byte array stops at the first zero byte, which cut binary bodies short.
+        entry.insert(QStringLiteral("body"), QString::fromLatin1(route.body.constData(), route.body.size()));
         if (!route.bodyFile.isEmpty())
             entry.insert(QStringLiteral("bodyFile"), QDir(route.bodyFile).absolutePath());
         entry.insert(QStringLiteral("sendLength"), route.sendLength);

@@ -1,7 +1,7 @@
 // The updater mode as the Windows build runs it: the wait on a process handle, files replaced
 // through a temporary copy moved over the old one (attributes kept, a file held open by another
-// program left as it was), and a whole update by the real program (kestrum_harness.exe) started
-// as a child process, as the hand-over starts it.
+// program left as it was, paths beyond MAX_PATH), and a whole update by the real program
+// (kestrum_harness.exe) started as a child process, as the hand-over starts it.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "platform/host.h"
+#include "platform/win32/processfiles.h"
 #include "support/testsupport.h"
 #include "update/applyupdate.h"
 
@@ -27,14 +28,30 @@ struct Dialog {
     QString text;
 };
 
+// The name Windows' file functions take for path, whatever its length.
+std::wstring win32Name(const QString &path)
+{
+    return win32LongPath(QDir::toNativeSeparators(path).toStdWString());
+}
+
 DWORD attributesOf(const QString &path)
 {
-    return GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+    return GetFileAttributesW(win32Name(path).c_str());
 }
 
 void setAttributes(const QString &path, DWORD attributes)
 {
-    QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), attributes));
+    QVERIFY(SetFileAttributesW(win32Name(path).c_str(), attributes));
+}
+
+// A folder below base whose path is longer than length characters: Chinese names with spaces,
+// each short enough for any file system.
+QString deepFolder(const QString &base, int length)
+{
+    QString folder = base;
+    for (int level = 1; folder.size() <= length; ++level)
+        folder += QStringLiteral("/第%1层 目录 with a fairly long name %1").arg(level);
+    return folder;
 }
 
 // Holds a file open the way a running program holds its DLLs: others may read it, nobody may
@@ -42,8 +59,8 @@ void setAttributes(const QString &path, DWORD attributes)
 class HeldFile {
 public:
     explicit HeldFile(const QString &path)
-        : handle(CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
-                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        : handle(CreateFileW(win32Name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
     {
     }
     ~HeldFile()
@@ -78,7 +95,12 @@ private slots:
     void replaceKeepsTheSourcesAttributes();
     void replaceLeavesAHeldFileAsItWas();
     void replaceDoesNotTakeADirectorysPlace();
+    void longPathNames_data();
+    void longPathNames();
+    void replaceReachesBeyondMaxPath_data();
+    void replaceReachesBeyondMaxPath();
     void updateReplacesTheInstallation();
+    void updateReachesFilesBeyondMaxPath();
 
 private:
     QString path(const QString &name) const { return dir->path() + QLatin1Char('/') + name; }
@@ -183,6 +205,78 @@ void ApplyUpdateWindowsTest::replaceDoesNotTakeADirectorysPlace()
     QCOMPARE(filesBelow(path(QStringLiteral("app"))), QStringList{"plugin.dll/inside.txt"});
 }
 
+void ApplyUpdateWindowsTest::longPathNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const QString here = QDir::toNativeSeparators(QDir::currentPath());
+    const QString drive = here.left(2);
+    const QString longName = QStringLiteral("C:\\") + QString(120, QChar(0x5b89)) + QLatin1Char('\\') +
+                             QString(200, QLatin1Char('x')) + QStringLiteral(".dll");
+    QTest::newRow("drive path") << "C:\\Program Files\\Kestrum\\Qt5Core.dll"
+                                << "\\\\?\\C:\\Program Files\\Kestrum\\Qt5Core.dll";
+    QTest::newRow("forward slashes, dots") << "C:/app/./platforms/../Qt5Gui.dll" << "\\\\?\\C:\\app\\Qt5Gui.dll";
+    QTest::newRow("doubled separators") << "C:\\app\\\\lib//x.dll" << "\\\\?\\C:\\app\\lib\\x.dll";
+    QTest::newRow("longer than MAX_PATH") << longName << "\\\\?\\" + longName;
+    QTest::newRow("network path") << "\\\\server\\share\\app\\x.dll" << "\\\\?\\UNC\\server\\share\\app\\x.dll";
+    QTest::newRow("network path, forward slashes") << "//server/share/x.dll" << "\\\\?\\UNC\\server\\share\\x.dll";
+    QTest::newRow("relative") << "lib\\x.dll" << "\\\\?\\" + here + (here.endsWith('\\') ? "" : "\\") + "lib\\x.dll";
+    QTest::newRow("rooted on the current drive") << "\\app\\x.dll" << "\\\\?\\" + drive + "\\app\\x.dll";
+    QTest::newRow("long form already") << "\\\\?\\C:\\app\\.\\x.dll" << "\\\\?\\C:\\app\\.\\x.dll";
+    QTest::newRow("long network form already") << "\\\\?\\UNC\\server\\share\\x" << "\\\\?\\UNC\\server\\share\\x";
+    QTest::newRow("device") << "\\\\.\\pipe\\kestrum" << "\\\\.\\pipe\\kestrum";
+    QTest::newRow("empty") << "" << "";
+}
+
+void ApplyUpdateWindowsTest::longPathNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdWString(win32LongPath(path.toStdWString())), expected);
+}
+
+void ApplyUpdateWindowsTest::replaceReachesBeyondMaxPath_data()
+{
+    QTest::addColumn<bool>("deepSource");
+    QTest::addColumn<bool>("deepTarget");
+    QTest::addColumn<bool>("oldTarget");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("deep target, replaced") << false << true << true << false;
+    QTest::newRow("deep target, new file") << false << true << false << false;
+    QTest::newRow("deep source") << true << false << true << false;
+    QTest::newRow("both deep") << true << true << true << false;
+    QTest::newRow("deep target held by another program") << false << true << true << true;
+}
+
+void ApplyUpdateWindowsTest::replaceReachesBeyondMaxPath()
+{
+    QFETCH(bool, deepSource);
+    QFETCH(bool, deepTarget);
+    QFETCH(bool, oldTarget);
+    QFETCH(bool, held);
+    // MAX_PATH counts the terminating zero: 259 characters is the longest plain name.
+    const QString sourceDir = deepSource ? deepFolder(path(QStringLiteral("new")), 280) : path(QStringLiteral("new"));
+    const QString targetDir = deepTarget ? deepFolder(path(QStringLiteral("app")), 280) : path(QStringLiteral("app"));
+    const QString source = sourceDir + QStringLiteral("/插件 plugin.dll");
+    const QString target = targetDir + QStringLiteral("/插件 plugin.dll");
+    QVERIFY(QDir::toNativeSeparators(deepSource ? source : target).size() >= MAX_PATH);
+    writeTestFile(source, "new");
+    QVERIFY(QDir().mkpath(targetDir));
+    if (oldTarget)
+        writeTestFile(target, "old");
+
+    if (held) {
+        HeldFile holder(target);
+        QVERIFY(holder.isHeld());
+        QVERIFY(!replaceWithCopy(source, target));
+    } else {
+        QVERIFY(replaceWithCopy(source, target));
+    }
+    QCOMPARE(readTestFile(target), QByteArray(held ? "old" : "new"));
+    // Nothing else beside it: the temporary copy went in the move, or was removed.
+    QCOMPARE(QDir(targetDir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"插件 plugin.dll"});
+}
+
 void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
 {
     const QString download = path(QStringLiteral("Kestrum_update"));
@@ -274,6 +368,51 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
              QFileInfo(target + QStringLiteral("/Kestrum-32.exe")).canonicalFilePath());
     QVERIFY(!QFileInfo::exists(download));
     QVERIFY(QFileInfo::exists(updater));
+}
+
+void ApplyUpdateWindowsTest::updateReachesFilesBeyondMaxPath()
+{
+    // The installation itself sits at an ordinary depth; files deep inside the new build end up
+    // beyond MAX_PATH there.
+    const QString source = path(QStringLiteral("Kestrum_update/extract_v2/Kestrum"));
+    const QString target = path(QStringLiteral("安装 目录"));
+    const QString deep = deepFolder(QStringLiteral("resources"), 300 - target.size()) + QStringLiteral("/皮肤.json");
+    QVERIFY(QDir::toNativeSeparators(target + QLatin1Char('/') + deep).size() >= MAX_PATH);
+    QVERIFY(QDir().mkpath(source));
+    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_startrecorder.exe")),
+                        source + QStringLiteral("/Kestrum-32.exe")));
+    writeTestFile(source + QLatin1Char('/') + deep, "new skin");
+    writeTestFile(target + QLatin1Char('/') + deep, "old skin");
+    writeTestFile(target + QStringLiteral("/Kestrum-32.exe"), "old program");
+
+    const QString updater = path(QStringLiteral("Kestrum_updater_bin/Kestrum_updater.exe"));
+    QVERIFY(QDir().mkpath(QFileInfo(updater).absolutePath()));
+    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_harness.exe")), updater));
+    const QString qtDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), qtDir + QLatin1Char(';') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), qtDir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), qtDir + QStringLiteral("\\platforms"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), path(QStringLiteral("dialogs.jsonl")));
+    environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), QDir::toNativeSeparators(path("started.txt")));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(updater, {QStringLiteral("--apply-update"), QStringLiteral("--src"), QDir::toNativeSeparators(source),
+                            QStringLiteral("--dst"), QDir::toNativeSeparators(target)});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // No box: a file that could not be replaced would have been reported.
+    QVERIFY2(!QFileInfo::exists(path(QStringLiteral("dialogs.jsonl"))),
+             readTestFile(path(QStringLiteral("dialogs.jsonl"))).constData());
+    QCOMPARE(readTestFile(target + QLatin1Char('/') + deep), QByteArray("new skin"));
+    QCOMPARE(filesBelow(target), (QStringList{QStringLiteral("Kestrum-32.exe"), deep}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("started.txt"))), 30000);
+    // The new program works in the installation folder, which can go once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(target).removeRecursively(), 30000);
 }
 
 int main(int argc, char *argv[])

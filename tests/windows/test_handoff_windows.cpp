@@ -29,6 +29,7 @@
 #include "support/updaterrecord.h"
 #include "support/zipfixture.h"
 #include "ui/kstool.h"
+#include "ui/updateprogressdialog.h"
 #include "update/handoff.h"
 #include "update/powershellexpand.h"
 #include "update/unpack.h"
@@ -304,7 +305,9 @@ void WindowsHandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
     writeZipFixture(window->updateZipPath, entries);
     window->updateTag = QStringLiteral("v2");
     window->updateBusy = true;
-    window->updateDialog = new QDialog(window);
+    // The dialog as the end of the download leaves it: no longer cancellable.
+    window->updateDialog = new UpdateProgressDialog(window);
+    window->updateDialog->setCancellable(false);
     auto *layout = new QVBoxLayout(window->updateDialog);
     window->updateLabel = new QLabel(QStringLiteral("下载中"));
     window->updateProgressBar = new QProgressBar;

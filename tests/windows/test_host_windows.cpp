@@ -25,6 +25,7 @@ private slots:
     void fileDataIsCopiedExactly_data();
     void fileDataIsCopiedExactly();
     void fileCopyFailures();
+    void fileDataReachesBeyondMaxPath();
     void detachedProgramRunsInItsDirectory();
     void stoppingEndsARunningProcess();
     void compilerStartsDirectlyWithItsArguments();
@@ -139,6 +140,23 @@ void HostWindowsTest::fileCopyFailures()
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("out.bin"))));
     QVERIFY(!copyFileData(source, dir->filePath(QStringLiteral("no/such/dir/out.bin"))));
     QVERIFY(!copyFileData(source, dir->path())); // a directory is no target
+}
+
+void HostWindowsTest::fileDataReachesBeyondMaxPath()
+{
+    // A staging or updater folder deep enough that its files lie beyond MAX_PATH (260 characters
+    // with the terminating zero), given in the tool's own form with forward slashes.
+    QString deep = dir->path();
+    for (int level = 1; deep.size() < 280; ++level)
+        deep += QStringLiteral("/第%1层 目录 with a fairly long name").arg(level);
+    QVERIFY(QDir().mkpath(deep));
+    const QString source = deep + QStringLiteral("/源 文件.bin");
+    const QString target = deep + QStringLiteral("/目标 文件.bin");
+    writeTestFile(source, "deep data");
+    QVERIFY(copyFileData(source, target));
+    QCOMPARE(readTestFile(target), QByteArray("deep data"));
+    QVERIFY(copyFileData(source, dir->filePath(QStringLiteral("shallow.bin"))));
+    QCOMPARE(readTestFile(dir->filePath(QStringLiteral("shallow.bin"))), QByteArray("deep data"));
 }
 
 void HostWindowsTest::detachedProgramRunsInItsDirectory()
