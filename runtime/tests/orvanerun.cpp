@@ -257,6 +257,12 @@ HWND waitForWindow(const Run &run) {
     });
     if (!CHECK(window && IsWindowVisible(window)))
         return nullptr;
+    // The window shows before its message loop runs; until then a slow start counts as "not
+    // responding" and every question from outside would be refused at once.
+    CHECK(waitUntil([&] {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+    }));
     return window;
 }
 

@@ -58,7 +58,8 @@ bool finishRun(Run &run, DWORD &exitCode);
 bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = kRunTimeoutMs);
 
 HWND findOrvaneWindow(DWORD processId);
-// The window is shown only once its controls exist and hold their first texts.
+// The window is shown only once its controls exist and hold their first texts; this also waits
+// until it answers messages.
 HWND waitForWindow(const Run &run);
 // A control's text through WM_GETTEXT, which crosses the process boundary.
 std::wstring controlText(HWND window, int id);

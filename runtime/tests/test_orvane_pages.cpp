@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,62 @@ bool writePicture(const std::wstring &path, int w, int h, bool acrossX, const st
     bitmap.UnlockBits(&data);
     CLSID clsid;
     return encoderFor(mime, clsid) && bitmap.Save(path.c_str(), &clsid, nullptr) == Gdiplus::Ok;
+}
+
+// A one-colour GIF, written here: wine's GDI+ writes GIFs without their picture. The LZW data
+// starts over (clear code) every two pixels, so every code stays three bits wide.
+bool writeSolidGif(const std::wstring &path, int w, int h, std::uint32_t color) {
+    std::string gif = "GIF89a";
+    auto word = [&gif](int value) {
+        gif += static_cast<char>(value & 0xff);
+        gif += static_cast<char>((value >> 8) & 0xff);
+    };
+    word(w);
+    word(h);
+    gif += static_cast<char>(0x80); // global colour table of two entries
+    gif += '\0';
+    gif += '\0';
+    gif += static_cast<char>((color >> 16) & 0xff);
+    gif += static_cast<char>((color >> 8) & 0xff);
+    gif += static_cast<char>(color & 0xff);
+    gif += std::string(3, '\0');
+    gif += ',';
+    word(0);
+    word(0);
+    word(w);
+    word(h);
+    gif += '\0';
+    gif += static_cast<char>(2); // minimum code size: codes 0-3 are colours, 4 clears, 5 ends
+    std::string data;
+    unsigned bits = 0;
+    int count = 0;
+    auto put = [&](unsigned code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const long pixels = static_cast<long>(w) * h;
+    for (long i = 0; i < pixels; i += 2) {
+        put(4);
+        put(0);
+        if (i + 1 < pixels)
+            put(0);
+    }
+    put(5);
+    if (count > 0)
+        data += static_cast<char>(bits & 0xff);
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - at);
+        gif += static_cast<char>(length);
+        gif += data.substr(at, length);
+    }
+    gif += '\0';
+    gif += ';';
+    return writeFile(path, gif);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -385,8 +442,7 @@ void checkLayoutsAndSkins() {
 void checkSlidesTakeTurns() {
     std::printf("-- slides take turns while the payload runs\n");
     const int dpi = screenDpi();
-    // Colours every GIF palette holds, so the GIF keeps its colour exactly.
-    const std::uint32_t red = 0xd02020, green = 0x20b040, blue = 0x0000ff;
+    const std::uint32_t red = 0xd02020, green = 0x20b040, blue = 0x2040e0;
     PageSetup setup;
     setup.name = L"slides";
     setup.skin = "sunset";
@@ -401,7 +457,7 @@ void checkSlidesTakeTurns() {
     CHECK(writeFile(dir + L"\\install_slide_1.png", "\x89PNG\r\n\x1a\n but not a picture"));
     CHECK(writePicture(dir + L"\\install_slide_2.jpg", 1200, 800, true, {{1200, green}}, L"image/jpeg"));
     // install_slide_3.png is missing.
-    CHECK(writePicture(dir + L"\\install_slide_4.gif", 600, 400, true, {{600, blue}}, L"image/gif"));
+    CHECK(writeSolidGif(dir + L"\\install_slide_4.gif", 120, 80, blue));
 
     Run run = startOrvane({L"--base", dir}, dir, false);
     HWND window = waitForWindow(run);
@@ -482,7 +538,8 @@ void checkLicenseAndRunNow() {
     Run run = startOrvane({}, dir, false);
     HWND window = waitForWindow(run);
     if (window) {
-        CHECK(controlText(window, kIdInstallDir) == target);
+        if (!CHECK(controlText(window, kIdInstallDir) == target))
+            note(L"shown: " + controlText(window, kIdInstallDir) + L", expected " + target);
         click(window, kIdInstallButton);
         CHECK(waitUntil([&] { return controlVisible(window, kIdLicenseText); }));
         // The whole text, long as it is.
