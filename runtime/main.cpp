@@ -42,7 +42,7 @@ const UINT_PTR kPreviewDemoTimer = 4;
 // Long enough for a person (or a screenshot) to see the preview window in an automated run.
 const UINT kPreviewAutoCloseMs = 500;
 const UINT kSlideIntervalMs = 2500;
-const UINT kMarqueeIntervalMs = 40;
+const UINT kMarqueeIntervalMs = 50;
 // ERROR_ELEVATION_REQUIRED; mingw's headers lack the name.
 const DWORD kErrorElevationRequired = 740;
 const int kSkinResourceId = 101;
@@ -717,8 +717,12 @@ void onPaint(HWND window) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(ui.width, 1), std::max(ui.height, 1));
     HGDIOBJ old = SelectObject(memory, bitmap);
+    // Only what needs it: the progress bar alone is repainted many times a second.
+    const RECT &dirty = paint.rcPaint;
+    IntersectClipRect(memory, dirty.left, dirty.top, dirty.right, dirty.bottom);
     paintWindow(memory);
-    BitBlt(dc, 0, 0, ui.width, ui.height, memory, 0, 0, SRCCOPY);
+    BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, memory, dirty.left, dirty.top,
+           SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
@@ -1410,13 +1414,16 @@ int runMessageLoop() {
         HANDLE handles[1] = {session.process};
         const DWORD count = session.process ? 1 : 0;
         MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        // Asked directly: while the progress page animates, messages are waiting nearly always,
-        // and a wait may report them rather than the payload's end.
-        if (session.process && WaitForSingleObject(session.process, 0) == WAIT_OBJECT_0)
-            finishInstall();
 
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        for (;;) {
+            // Asked before every message: while the progress page animates on a slow machine,
+            // messages can be waiting without end, and a wait may report them rather than the
+            // payload's end.
+            if (session.process && WaitForSingleObject(session.process, 0) == WAIT_OBJECT_0)
+                finishInstall();
+            if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                break;
             if (message.message == WM_QUIT)
                 return session.exitCode;
             if (ui.window && IsDialogMessageW(ui.window, &message))

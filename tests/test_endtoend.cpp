@@ -208,7 +208,7 @@ void EndToEndTest::livePreviewOpensTheRuntime()
     input.defaultDir = QStringLiteral("{autopf}\\") + appName;
     input.license = licensePath;
     input.homePicture = homePicture;
-    input.slides = {homePicture, work.filePath(QStringLiteral("missing.png"))};
+    input.slides = QStringList{homePicture, work.filePath(QStringLiteral("missing.png"))};
     input.skin = QStringLiteral("sunset");
     input.layout = QStringLiteral("split");
     QString error;
