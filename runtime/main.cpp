@@ -95,6 +95,7 @@ struct Ui {
     Page page = Page::Home;
     Tone tone = Tone::Neutral;
     int marqueePhase = 0;
+    bool linkAtRight = false; // the licence link sits at the right end of the label row
 
     HFONT titleFont = nullptr, smallFont = nullptr, buttonFont = nullptr, textFont = nullptr;
     HFONT glyphFont = nullptr, resultFont = nullptr, bannerFont = nullptr;
@@ -501,12 +502,18 @@ void layoutControls() {
     place(ui.closeButton, Rect{g.closeGlyph.x - grow, g.closeGlyph.y - grow, g.closeGlyph.w + 2 * grow,
                                g.closeGlyph.h + 2 * grow});
 
-    place(ui.dirLabel, Rect{g.pathLabel.x, g.pathLabel.y, g.formArea.w - scaled(4), g.pathLabel.h});
+    place(ui.dirLabel, Rect{g.pathLabel.x, g.pathLabel.y, std::min(g.formArea.w - scaled(4), scaled(200)), g.pathLabel.h});
     const int editHeight = fontHeight(ui.smallFont) + px(2);
     place(ui.installDir, Rect{g.pathBox.x + scaled(8), g.pathBox.y + (g.pathBox.h - editHeight) / 2,
                               g.pathBox.w - scaled(16), editHeight});
     place(ui.browseButton, g.browseButton);
-    place(ui.licenseLink, Rect{g.link.x, g.link.y - px(2), scaled(160), g.link.h + px(4)});
+    // The link row of a low form area (the hero layout's) would reach below the card; there the
+    // link goes to the right end of the label row instead.
+    Rect link{g.link.x, g.link.y - px(2), scaled(160), g.link.h + px(4)};
+    ui.linkAtRight = link.bottom() > g.card.bottom() - scaled(4);
+    if (ui.linkAtRight)
+        link = Rect{g.formArea.x + g.formArea.w - link.w, g.pathLabel.y - px(2), link.w, link.h};
+    place(ui.licenseLink, link);
     place(ui.cancelButton, g.cancelButton);
     place(ui.installButton, g.installButton);
     place(ui.backButton, g.cancelButton);
@@ -812,7 +819,7 @@ void drawButton(const DRAWITEMSTRUCT &item) {
     }
     const std::wstring label = windowText(item.hwndItem);
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
-    format |= look == ButtonLook::Link ? DT_LEFT : DT_CENTER;
+    format |= look == ButtonLook::Link ? (ui.linkAtRight ? DT_RIGHT : DT_LEFT) : DT_CENTER;
     drawText(dc, r, label, font, text, format);
 }
 
