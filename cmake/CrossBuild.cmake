@@ -246,7 +246,7 @@ if(KESTRUM_WIN_QT_PREFIX)
     set_tests_properties(kestrum32_endtoend PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}" TIMEOUT 1500)
 endif()
 
-# --- The install UI runtime stand-in beside the executable ----------------------------------------
+# --- The install UI runtime beside the executable ----------------------------------------
 # Tool discovery finds the runtime as orvane/dist/Orvane.exe beside the executable, with the
 # directory's README.txt (staging leaves that out of installers). Deployed as a step of the cross
 # build itself, so everything that depends on kestrum_windows finds it in place.
@@ -261,6 +261,8 @@ ExternalProject_Add_Step(kestrum_windows deploy_runtime
     ALWAYS ON
     BYPRODUCTS ${KESTRUM_RUNTIME_DIST_DIR}/Orvane.exe ${KESTRUM_RUNTIME_DIST_DIR}/README.txt)
 kestrum_add_wine_test(NAME orvane_runtime EXE bin/test_orvane.exe)
+# The runtime's pages on the screen: every layout in two skins, pictures, slides, the licence.
+kestrum_add_wine_test(NAME orvane_pages EXE bin/test_orvane_pages.exe)
 
 # --- The Inno Setup compiler beside the executable ------------------------------------------------
 set(KESTRUM_INNOSETUP_DIR ${CMAKE_BINARY_DIR}/bin/innosetup)

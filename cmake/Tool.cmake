@@ -42,6 +42,7 @@ target_link_libraries(kestrum_ui PUBLIC kestrum_staging Qt5::Gui Qt5::Widgets)
 
 add_subdirectory(resources)
 add_subdirectory(platform)
+add_subdirectory(shared)
 add_subdirectory(pipeline)
 add_subdirectory(app)
 add_subdirectory(ui)

@@ -56,6 +56,46 @@ bool readString(const nlohmann::json &object, const char *key, std::wstring &val
     return true;
 }
 
+// installImages: an array of strings; anything else there is an error like a wrong string key.
+bool readStringArray(const nlohmann::json &object, const char *key, std::vector<std::wstring> &values,
+                     std::wstring &error) {
+    const auto found = object.find(key);
+    if (found == object.end())
+        return true;
+    std::wstring wideKey;
+    utf8ToWide(key, wideKey);
+    if (!found->is_array()) {
+        error = L"setup.json 中的 " + wideKey + L" 不是数组";
+        return false;
+    }
+    for (const nlohmann::json &item : *found) {
+        std::wstring value;
+        if (!item.is_string() || !utf8ToWide(item.get_ref<const std::string &>(), value)) {
+            error = L"setup.json 中的 " + wideKey + L" 含有不是文本的元素";
+            return false;
+        }
+        values.push_back(value);
+    }
+    return true;
+}
+
+bool readId(const nlohmann::json &object, const char *key, std::string &value, std::wstring &error) {
+    std::wstring wide;
+    if (!readString(object, key, wide, error))
+        return false;
+    const auto found = object.find(key);
+    if (found != object.end())
+        value = found->get<std::string>();
+    return true;
+}
+
+bool startsWithNoCase(const std::wstring &text, size_t at, const std::wstring &part) {
+    if (text.size() < at + part.size())
+        return false;
+    return CompareStringOrdinal(text.c_str() + at, static_cast<int>(part.size()), part.c_str(),
+                                static_cast<int>(part.size()), TRUE) == CSTR_EQUAL;
+}
+
 } // namespace
 
 bool utf8ToWide(const std::string &utf8, std::wstring &wide) {
@@ -120,7 +160,11 @@ bool parseSetupJson(const std::string &utf8, SetupConfig &config, std::wstring &
         !readString(root, "publisher", config.publisher, error) ||
         !readString(root, "payloadExe", config.payloadExe, error) ||
         !readString(root, "licenseFile", config.licenseFile, error) ||
-        !readString(root, "defaultDir", config.defaultDir, error))
+        !readString(root, "defaultDir", config.defaultDir, error) ||
+        !readString(root, "mainExe", config.mainExe, error) ||
+        !readString(root, "installImage", config.installImage, error) ||
+        !readStringArray(root, "installImages", config.installImages, error) ||
+        !readId(root, "skin", config.skin, error) || !readId(root, "layout", config.layout, error))
         return false;
     if (trimmed(config.appName).empty()) {
         error = L"setup.json 未给出应用名称（appName）";
@@ -208,6 +252,99 @@ bool payloadParameters(const std::wstring &installDir, std::wstring &parameters,
     const std::wstring value = dir.find(L'{') != std::wstring::npos ? L"expand:" + dir : dir;
     parameters = L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"" + value + L"\"";
     return true;
+}
+
+bool expandInstallDir(const std::wstring &dir, const KnownFolders &folders, std::wstring &expanded) {
+    const std::pair<const wchar_t *, const std::wstring *> constants[] = {
+        {L"autopf", &folders.programFiles},         {L"pf", &folders.programFiles},
+        {L"commonpf", &folders.programFiles},       {L"pf32", &folders.programFiles32},
+        {L"commonpf32", &folders.programFiles32},   {L"pf64", &folders.programFiles64},
+        {L"commonpf64", &folders.programFiles64},   {L"userpf", &folders.userProgramFiles},
+        {L"localappdata", &folders.localAppData},   {L"userappdata", &folders.userAppData},
+        {L"commonappdata", &folders.commonAppData}, {L"userdocs", &folders.userDocs},
+        {L"userdesktop", &folders.userDesktop},     {L"commondesktop", &folders.commonDesktop},
+        {L"sd", &folders.systemDrive},              {L"win", &folders.windowsDir},
+    };
+    std::wstring out;
+    for (size_t i = 0; i < dir.size();) {
+        if (dir[i] != L'{') {
+            out += dir[i++];
+            continue;
+        }
+        if (i + 1 < dir.size() && dir[i + 1] == L'{') {
+            out += L'{';
+            i += 2;
+            continue;
+        }
+        const size_t close = dir.find(L'}', i + 1);
+        if (close == std::wstring::npos) {
+            expanded = dir;
+            return false;
+        }
+        const std::wstring name = dir.substr(i + 1, close - i - 1);
+        const std::wstring *folder = nullptr;
+        for (const auto &constant : constants) {
+            if (name.size() == wcslen(constant.first) && startsWithNoCase(name, 0, constant.first))
+                folder = constant.second;
+        }
+        if (!folder || folder->empty()) {
+            expanded = dir;
+            return false;
+        }
+        std::wstring value = *folder;
+        while (!value.empty() && isSeparator(value.back()) && !(value.size() == 3 && value[1] == L':'))
+            value.pop_back();
+        // "{sd}\App" and a root folder "C:\" must not give a doubled separator.
+        if (!value.empty() && isSeparator(value.back()) && close + 1 < dir.size() && isSeparator(dir[close + 1]))
+            value.pop_back();
+        out += value;
+        i = close + 1;
+    }
+    expanded = out;
+    return true;
+}
+
+std::wstring installedProgram(const std::wstring &installDir, const std::wstring &mainExe) {
+    std::wstring exe = trimmed(mainExe);
+    for (wchar_t &c : exe) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    while (!exe.empty() && exe[0] == L'.' && exe.size() > 1 && exe[1] == L'\\')
+        exe.erase(0, 2);
+    if (exe.empty() || exe[0] == L'\\' || exe.find(L':') != std::wstring::npos)
+        return std::wstring();
+    for (size_t start = 0;;) {
+        const size_t end = exe.find(L'\\', start);
+        if (exe.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start, L"..") == 0)
+            return std::wstring();
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    const std::wstring dir = trimmed(installDir);
+    if (dir.empty())
+        return std::wstring();
+    return joinPath(dir, exe);
+}
+
+std::wstring exitCodeExplanation(int exitCode) {
+    switch (exitCode) {
+    case 1:
+        return L"安装程序无法启动。";
+    case 2:
+    case 5:
+        return L"安装已被取消，没有安装任何内容。";
+    case 3:
+    case 4:
+        return L"安装过程中出现错误，安装没有完成。";
+    case 7:
+        return L"安装前的检查没有通过，安装没有继续。";
+    case 8:
+        return L"请先重新启动计算机，然后再运行安装程序。";
+    default:
+        return L"安装程序没有完成安装。";
+    }
 }
 
 } // namespace orvane

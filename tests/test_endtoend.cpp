@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
+#include "pipeline/installerpreview.h"
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
@@ -91,6 +93,7 @@ class EndToEndTest : public QObject {
 private slots:
     void initTestCase();
     void buildInstallAndUninstall();
+    void livePreviewOpensTheRuntime();
     void cleanupTestCase();
 
 private:
@@ -189,6 +192,34 @@ void EndToEndTest::buildInstallAndUninstall()
     if (QTest::currentTestFailed())
         return;
     uninstall();
+}
+
+// The live preview's directory opens in the real runtime: it reads the preview's setup.json, its
+// pictures and licence in the chosen skin and layout, shows its window and, in the automatic
+// mode, closes it again with 0 (a setup.json it cannot use ends with 100).
+void EndToEndTest::livePreviewOpensTheRuntime()
+{
+    const QString runtime = previewRuntimeProgram(findRuntimeDist());
+    QVERIFY2(!runtime.isEmpty(), "the deployed runtime is found");
+    PreviewInput input;
+    input.previewDir = work.filePath(QStringLiteral("预览 目录"));
+    input.appName = appName;
+    input.version = appVersion;
+    input.defaultDir = QStringLiteral("{autopf}\\") + appName;
+    input.license = licensePath;
+    input.homePicture = homePicture;
+    input.slides = QStringList{homePicture, work.filePath(QStringLiteral("missing.png"))};
+    input.skin = QStringLiteral("sunset");
+    input.layout = QStringLiteral("split");
+    QString error;
+    QVERIFY2(writePreviewDirectory(input, error), qPrintable(error));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_AUTO_INSTALL"), QStringLiteral("1"));
+    const WindowsRun result = runWindowsProgram(runtime, previewArguments(input.previewDir), 120000, environment);
+    QVERIFY2(result.finished, "the runtime closes its preview");
+    waitForWindowsPrograms();
+    QVERIFY2(result.exitCode == 0, qPrintable(QStringLiteral("exit code %1\n%2").arg(result.exitCode).arg(result.output)));
 }
 
 void EndToEndTest::buildThroughTheWindow()

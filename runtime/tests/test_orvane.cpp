@@ -1,4 +1,4 @@
-// Tests of the install UI stand-in Orvane.exe, run under wine with an X display (xvfb-run).
+// Tests of the install UI runtime Orvane.exe, run under wine with an X display (xvfb-run).
 //
 // The first checks call its logic directly. The rest start the real Orvane.exe (found beside
 // this program) on staged directories that hold a setup.json and a fake payload installer
@@ -6,12 +6,16 @@
 // in the automatic mode or driven from outside through the window's controls. Every run has a time
 // limit, so a window that never closes fails the test instead of hanging it.
 
+#include "orvanerun.h"
 #include "wintest.h"
 
 #include "runtime/controlids.h"
+#include "runtime/licensetext.h"
 #include "runtime/setupconfig.h"
+#include "runtime/skin.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "winfiles.h"
 
@@ -23,33 +27,7 @@
 namespace {
 
 using namespace orvane;
-
-// Starting a 32-bit program under wine on an emulated CPU takes seconds; this only has to stop a
-// window that would never close.
-const DWORD kRunTimeoutMs = 90000;
-const DWORD kPollMs = 50;
-
-std::string narrow(const std::wstring &wide) {
-    std::string utf8;
-    if (!wideToUtf8(wide, utf8))
-        return "<not convertible>";
-    return utf8;
-}
-
-std::wstring widen(const std::string &utf8) {
-    std::wstring wide;
-    utf8ToWide(utf8, wide);
-    return wide;
-}
-
-bool contains(const std::wstring &text, const std::wstring &part) {
-    return text.find(part) != std::wstring::npos;
-}
-
-void note(const std::wstring &text) {
-    std::printf("  %s\n", narrow(text).c_str());
-    std::fflush(stdout);
-}
+using namespace orvanetest;
 
 // ------------------------------------------------------------------------------------------
 // Logic
@@ -127,6 +105,188 @@ void checkParseSetupJson() {
             note(L"error: " + error);
         }
     }
+
+    std::printf("-- parseSetupJson: pictures, main program, skin and layout\n");
+    SetupConfig parsed;
+    std::wstring error;
+    CHECK(parseSetupJson(build, parsed, error));
+    CHECK(parsed.mainExe == L"bin\\app.exe");
+    CHECK(parsed.installImage == L"install_home.png");
+    CHECK((parsed.installImages == std::vector<std::wstring>{L"install_slide_0.png", L"install_slide_2.jpg"}));
+    CHECK(parsed.skin == "snow");
+    CHECK(parsed.layout == "classic");
+    CHECK(parseSetupJson(preview, parsed, error));
+    CHECK(parsed.installImages.empty());
+    CHECK(parsed.layout == "split");
+    const struct {
+        const char *text;
+        const wchar_t *errorHas;
+    } wrong[] = {
+        {"{\"appName\": \"A\", \"installImages\": \"a.png\"}", L"installImages"},
+        {"{\"appName\": \"A\", \"installImages\": [\"a.png\", 3]}", L"installImages"},
+        {"{\"appName\": \"A\", \"skin\": 5}", L"skin"},
+        {"{\"appName\": \"A\", \"layout\": [\"split\"]}", L"layout"},
+    };
+    for (const auto &c : wrong) {
+        error.clear();
+        CHECK(!parseSetupJson(c.text, parsed, error));
+        if (!CHECK(contains(error, c.errorHas)))
+            note(L"error: " + error);
+    }
+}
+
+// The folders as a 64-bit Windows shows them to a payload in 64-bit mode.
+KnownFolders sampleFolders() {
+    KnownFolders f;
+    f.programFiles = L"C:\\Program Files";
+    f.programFiles64 = L"C:\\Program Files";
+    f.programFiles32 = L"C:\\Program Files (x86)";
+    f.userProgramFiles = L"C:\\Users\\李 雷\\AppData\\Local\\Programs";
+    f.localAppData = L"C:\\Users\\李 雷\\AppData\\Local";
+    f.userAppData = L"C:\\Users\\李 雷\\AppData\\Roaming";
+    f.commonAppData = L"C:\\ProgramData";
+    f.userDocs = L"D:\\文档\\";
+    f.systemDrive = L"C:";
+    f.windowsDir = L"C:\\Windows";
+    return f;
+}
+
+void checkExpandInstallDir() {
+    struct Case {
+        const wchar_t *dir;
+        const wchar_t *expanded; // nullptr: left to the payload, unchanged
+    };
+    const Case cases[] = {
+        {L"{autopf}\\星河 笔记 Pro", L"C:\\Program Files\\星河 笔记 Pro"},
+        {L"{pf}\\App", L"C:\\Program Files\\App"},
+        {L"{commonpf}\\App", L"C:\\Program Files\\App"},
+        {L"{pf32}\\App", L"C:\\Program Files (x86)\\App"},
+        {L"{AutoPF}\\App", L"C:\\Program Files\\App"},
+        {L"{localappdata}\\Programs\\App", L"C:\\Users\\李 雷\\AppData\\Local\\Programs\\App"},
+        {L"{userpf}\\App", L"C:\\Users\\李 雷\\AppData\\Local\\Programs\\App"},
+        {L"{userappdata}\\App", L"C:\\Users\\李 雷\\AppData\\Roaming\\App"},
+        {L"{userdocs}\\App", L"D:\\文档\\App"},
+        {L"{sd}\\Apps\\App", L"C:\\Apps\\App"},
+        {L"D:\\Apps\\{{Braces}}", L"D:\\Apps\\{Braces}}"},
+        {L"D:\\Plain [x] 'y'", L"D:\\Plain [x] 'y'"},
+        {L"{code:GetDir}\\App", nullptr},
+        {L"{userdesktop}\\App", nullptr}, // a folder this sample does not know
+        {L"{autopf\\App", nullptr},
+    };
+    const KnownFolders folders = sampleFolders();
+    for (const Case &c : cases) {
+        std::printf("-- expandInstallDir: %s\n", narrow(c.dir).c_str());
+        std::wstring expanded;
+        const bool ok = expandInstallDir(c.dir, folders, expanded);
+        CHECK(ok == (c.expanded != nullptr));
+        if (!CHECK(expanded == (c.expanded ? std::wstring(c.expanded) : std::wstring(c.dir))))
+            note(L"got: " + expanded);
+    }
+}
+
+void checkInstalledProgram() {
+    struct Case {
+        const wchar_t *dir;
+        const wchar_t *mainExe;
+        const wchar_t *program; // empty: nothing to run
+    };
+    const Case cases[] = {
+        {L"C:\\Program Files\\App", L"app.exe", L"C:\\Program Files\\App\\app.exe"},
+        {L"C:\\Program Files\\App\\", L"bin/app.exe", L"C:\\Program Files\\App\\bin\\app.exe"},
+        {L"D:\\A", L" .\\星河.exe ", L"D:\\A\\星河.exe"},
+        {L"D:\\A", L"", L""},
+        {L"D:\\A", L"..\\evil.exe", L""},
+        {L"D:\\A", L"bin\\..\\..\\evil.exe", L""},
+        {L"D:\\A", L"C:\\Windows\\notepad.exe", L""},
+        {L"D:\\A", L"\\root.exe", L""},
+        {L"", L"app.exe", L""},
+    };
+    for (const Case &c : cases) {
+        std::printf("-- installedProgram: %s + %s\n", narrow(c.dir).c_str(), narrow(c.mainExe).c_str());
+        const std::wstring program = installedProgram(c.dir, c.mainExe);
+        if (!CHECK(program == c.program))
+            note(L"got: " + program);
+    }
+    // The exit code's explanation is in words, never the number.
+    for (int code : {1, 2, 3, 4, 5, 7, 8, 42}) {
+        const std::wstring text = exitCodeExplanation(code);
+        CHECK(!text.empty() && text.find(std::to_wstring(code)) == std::wstring::npos);
+    }
+}
+
+void checkHtmlToText() {
+    struct Case {
+        const char *name;
+        const wchar_t *html;
+        const wchar_t *text;
+    };
+    const Case cases[] = {
+        {"paragraphs and breaks", L"<html><head><title>T</title><style>p{}</style></head><body><h1>许可协议</h1>"
+                                  L"<p>第一条\n  内容</p><p>第二行<br>换行</p></body></html>",
+         L"许可协议\r\n\r\n第一条 内容\r\n\r\n第二行\r\n换行"},
+        {"links keep their address", L"<p>见 <a href=\"https://example.com/terms\">条款</a>。</p>",
+         L"见 条款 (https://example.com/terms)。"},
+        {"a link that shows its address", L"<a href='https://example.com'>https://example.com</a>",
+         L"https://example.com"},
+        {"mail and anchors", L"<a href=\"mailto:a@b.cn\">联系我们</a> <a href=\"#top\">顶部</a>",
+         L"联系我们 (a@b.cn) 顶部"},
+        {"pictures by their text", L"<p><img src=\"img/logo.png\" alt=\"公司标志\"> <IMG SRC=x.png></p>",
+         L"[图片：公司标志] [图片]"},
+        {"entities", L"<p>&lt;A&gt; &amp; &quot;B&quot; &#169; &#x4E2D; &nbsp;&copy;</p>", L"<A> & \"B\" \u00a9 中 \u00a9"},
+        {"lists", L"<ul><li>一</li><li>二</li></ul>", L"\u2022 一\r\n\r\n\u2022 二"},
+        {"scripts and comments go", L"<script>alert('x')</script><!-- note --><p>正文</p>", L"正文"},
+        {"preformatted text", L"<pre>a  b\n  c</pre>", L"a  b\r\n  c"},
+        {"plain text", L"no tags at all", L"no tags at all"},
+    };
+    for (const Case &c : cases) {
+        std::printf("-- htmlToText: %s\n", c.name);
+        const std::wstring text = htmlToText(c.html);
+        if (!CHECK(text == c.text))
+            note(L"got: [" + text + L"]");
+    }
+}
+
+void checkSkinFromCatalog() {
+    const std::string catalog = R"({"default": "b", "skins": [
+        {"id": "a", "colors": {"bg": "#102030", "primary": "#ABCDEF"}},
+        {"id": "b", "colors": {"bg": "#000001", "title": "red", "card": "#12345"}},
+        {"id": "a", "colors": {"bg": "#405060"}},
+        "not a skin"]})";
+    struct Case {
+        const char *id;
+        const char *chosen;
+        std::uint32_t bg, primary, title, card;
+    };
+    const Case cases[] = {
+        // A later skin with the same id wins; its missing keys are grey.
+        {"a", "a", 0x405060, 0x888888, 0x888888, 0x888888},
+        // Unknown and empty ids give the default; texts that are no #rrggbb are grey.
+        {"zzz", "b", 0x000001, 0x888888, 0x888888, 0x888888},
+        {"", "b", 0x000001, 0x888888, 0x888888, 0x888888},
+        {"A", "b", 0x000001, 0x888888, 0x888888, 0x888888},
+    };
+    for (const Case &c : cases) {
+        std::printf("-- skinFromCatalog: \"%s\"\n", c.id);
+        Skin skin;
+        CHECK(skinFromCatalog(catalog, c.id, skin));
+        CHECK(skin.id == c.chosen);
+        CHECK(skin.colors[kBg] == c.bg);
+        CHECK(skin.colors[kPrimary] == c.primary);
+        CHECK(skin.colors[kTitle] == c.title);
+        CHECK(skin.colors[kCard] == c.card);
+    }
+    std::printf("-- skinFromCatalog: unreadable catalogs\n");
+    Skin skin;
+    CHECK(!skinFromCatalog("not json", "a", skin));
+    CHECK(skin.colors[kPrimary] == 0x888888);
+    CHECK(!skinFromCatalog(R"({"skins": {}})", "a", skin));
+    // Without a default that exists, the first skin.
+    CHECK(skinFromCatalog(R"({"default": "x", "skins": [{"id": "first", "colors": {"bg": "#010203"}}]})", "", skin));
+    CHECK(skin.id == "first" && skin.colors[kBg] == 0x010203);
+    std::uint32_t color = 0;
+    CHECK(parseColor("#fF0080", color) && color == 0xff0080);
+    CHECK(!parseColor("ff0080", color) && !parseColor("#ff008", color) && !parseColor("#gg0080", color));
+    CHECK(std::string(colorKeyName(kFooter)) == "footer" && std::string(colorKeyName(kBg)) == "bg");
 }
 
 void checkInstallDirAndPayloadPath() {
@@ -202,266 +362,6 @@ void checkParseArguments() {
 }
 
 // ------------------------------------------------------------------------------------------
-// Files
-
-bool writeFile(const std::wstring &path, const std::string &bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool readFile(const std::wstring &path, std::string &bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes.clear();
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    CloseHandle(file);
-    return true;
-}
-
-void removeTree(const std::wstring &dir) {
-    WIN32_FIND_DATAW found = {};
-    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = dir + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-// Each case gets its own directory below one root of this run.
-std::wstring testRoot() {
-    static std::wstring root;
-    if (root.empty()) {
-        wchar_t temp[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, temp);
-        root = std::wstring(temp) + L"kestrum-orvane-test-" + std::to_wstring(GetCurrentProcessId());
-        removeTree(root);
-        CreateDirectoryW(root.c_str(), nullptr);
-    }
-    return root;
-}
-
-std::wstring freshDir(const std::wstring &name) {
-    const std::wstring dir = testRoot() + L"\\" + name;
-    removeTree(dir);
-    CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
-}
-
-std::string jsonString(const std::wstring &text) {
-    std::string out = "\"";
-    for (const char c : narrow(text)) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// setup.json as a build writes it.
-std::string setupJson(const std::wstring &appName, const std::wstring &defaultDir,
-                      const std::wstring &licenseFile = std::wstring()) {
-    return "{\n    \"appName\": " + jsonString(appName) + ",\n    \"appVersion\": \"2.1.0\",\n" +
-           "    \"publisher\": " + jsonString(L"示例公司") + ",\n    \"payloadExe\": \"payload_Setup.exe\",\n" +
-           "    \"licenseFile\": " + jsonString(licenseFile) + ",\n    \"installImage\": \"\",\n" +
-           "    \"installImages\": [],\n    \"defaultDir\": " + jsonString(defaultDir) + ",\n" +
-           "    \"mainExe\": \"app.exe\",\n    \"skin\": \"snow\",\n    \"layout\": \"classic\"\n}\n";
-}
-
-struct StageSpec {
-    std::wstring name;
-    std::string json; // setup.json's text; empty: no setup.json
-    bool payload = true;
-    int payloadExit = 0;
-    bool holdPayload = false;
-};
-
-std::wstring stage(const StageSpec &spec) {
-    const std::wstring dir = freshDir(spec.name);
-    if (!spec.json.empty())
-        CHECK(writeFile(dir + L"\\setup.json", spec.json));
-    if (spec.payload) {
-        CHECK(CopyFileW((wintest::ownDirectory() + L"\\orvane_fake_payload.exe").c_str(), (dir + L"\\payload_Setup.exe").c_str(),
-                        FALSE));
-        if (spec.payloadExit != 0)
-            CHECK(writeFile(dir + L"\\payload_exit.txt", std::to_string(spec.payloadExit)));
-        if (spec.holdPayload)
-            CHECK(writeFile(dir + L"\\payload_hold.txt", "hold"));
-    }
-    return dir;
-}
-
-// The command lines the fake payload recorded, one per run.
-std::vector<std::wstring> payloadRuns(const std::wstring &dir) {
-    std::vector<std::wstring> runs;
-    std::string bytes;
-    if (!readFile(dir + L"\\payload_args.txt", bytes))
-        return runs;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
-        runs.push_back(widen(bytes.substr(start, end - start)));
-    return runs;
-}
-
-// The recorded command line is `"<dir>\payload_Setup.exe" <parameters>`; the program part is
-// compared without regard to case (the working directory may come back in another spelling).
-void checkPayloadRun(const std::wstring &dir, const std::wstring &expectedParameters) {
-    const std::vector<std::wstring> runs = payloadRuns(dir);
-    if (!CHECK(runs.size() == 1)) {
-        note(L"payload runs: " + std::to_wstring(runs.size()));
-        return;
-    }
-    const std::wstring program = L"\"" + dir + L"\\payload_Setup.exe\" ";
-    const std::wstring &line = runs[0];
-    const bool programOk = line.size() >= program.size() &&
-                           CompareStringOrdinal(line.c_str(), static_cast<int>(program.size()), program.c_str(),
-                                                static_cast<int>(program.size()), TRUE) == CSTR_EQUAL;
-    const bool parametersOk = programOk && line.substr(program.size()) == expectedParameters;
-    if (!CHECK(programOk && parametersOk))
-        note(L"payload command line: " + line);
-}
-
-// ------------------------------------------------------------------------------------------
-// Running Orvane.exe
-
-struct Run {
-    PROCESS_INFORMATION info = {};
-    bool started = false;
-    ULONGLONG startedAt = 0;
-};
-
-Run startOrvane(const std::vector<std::wstring> &arguments, const std::wstring &workDir, bool autoInstall) {
-    Run run;
-    const std::wstring exe = wintest::ownDirectory() + L"\\Orvane.exe";
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    for (const std::wstring &argument : arguments)
-        commandLine += L" \"" + argument + L"\"";
-    // Inherited by the child; set or removed for every run so no case leaks into the next.
-    SetEnvironmentVariableW(kAutoInstallVariable, autoInstall ? L"1" : nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    run.startedAt = GetTickCount64();
-    run.started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(),
-                                 &startup, &run.info) != FALSE;
-    CHECK(run.started);
-    if (run.started)
-        CloseHandle(run.info.hThread);
-    return run;
-}
-
-// Waits for the end of the run; a run that outlives the limit is ended and fails the check.
-bool finishRun(Run &run, DWORD &exitCode) {
-    if (!run.started)
-        return false;
-    const DWORD waited = WaitForSingleObject(run.info.hProcess, kRunTimeoutMs);
-    if (!CHECK(waited == WAIT_OBJECT_0)) {
-        std::printf("  Orvane.exe did not end within %lu ms\n", static_cast<unsigned long>(kRunTimeoutMs));
-        TerminateProcess(run.info.hProcess, 999);
-        WaitForSingleObject(run.info.hProcess, 10000);
-    }
-    GetExitCodeProcess(run.info.hProcess, &exitCode);
-    CloseHandle(run.info.hProcess);
-    run.started = false;
-    return waited == WAIT_OBJECT_0;
-}
-
-bool waitUntil(const std::function<bool()> &condition, DWORD timeoutMs = kRunTimeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(kPollMs);
-    }
-    return true;
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK matchOrvaneWindow(HWND window, LPARAM data) {
-    auto *search = reinterpret_cast<WindowSearch *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (owner == search->processId && std::wstring(className) == kWindowClass) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND findOrvaneWindow(DWORD processId) {
-    WindowSearch search = {processId, nullptr};
-    EnumWindows(matchOrvaneWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// The window is shown only once its controls exist and hold their first texts.
-HWND waitForWindow(const Run &run) {
-    HWND window = nullptr;
-    waitUntil([&] {
-        window = findOrvaneWindow(run.info.dwProcessId);
-        return (window && IsWindowVisible(window)) || WaitForSingleObject(run.info.hProcess, 0) == WAIT_OBJECT_0;
-    });
-    if (!CHECK(window && IsWindowVisible(window)))
-        return nullptr;
-    return window;
-}
-
-// WM_GETTEXT crosses the process boundary (the system copies the text), unlike GetWindowText,
-// which gives another process's edit control its creation text only.
-std::wstring controlText(HWND window, int id) {
-    HWND control = GetDlgItem(window, id);
-    wchar_t buffer[1024] = {};
-    DWORD_PTR result = 0;
-    if (!control || !SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                                         10000, &result))
-        return L"<no text>";
-    return buffer;
-}
-
-std::wstring windowTitle(HWND window) {
-    wchar_t buffer[256] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 10000, &result);
-    return buffer;
-}
-
-bool controlEnabled(HWND window, int id) {
-    HWND control = GetDlgItem(window, id);
-    return control && IsWindowEnabled(control);
-}
-
-bool waitForResult(HWND window, const std::wstring &part) {
-    const bool seen = waitUntil([&] { return contains(controlText(window, kIdResultLine), part); });
-    if (!CHECK(seen))
-        note(L"result line: " + controlText(window, kIdResultLine) + L" (waited for \"" + part + L"\")");
-    return seen;
-}
-
-// ------------------------------------------------------------------------------------------
 // Automatic mode
 
 struct AutoCase {
@@ -470,58 +370,96 @@ struct AutoCase {
     bool viaBase;              // "--base <dir>" from an unrelated working directory; else the working directory
     bool preview;              // add "--preview"
     int expectedExit;          // Orvane's exit code
-    const wchar_t *parameters; // what the payload must be given; nullptr: it must not run
+    std::wstring parameters;   // what the payload must be given; empty: it must not run
 };
 
+std::wstring knownFolderPath(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+// What {autopf} stands for to the payload here: it installs in 64-bit mode where Windows has one,
+// so the 64-bit Program Files, which a 32-bit program finds in ProgramW6432.
+std::wstring payloadProgramFiles() {
+#ifndef _WIN64
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+        wchar_t value[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"ProgramW6432", value, MAX_PATH);
+        return value;
+    }
+#endif
+    return knownFolderPath(FOLDERID_ProgramFiles);
+}
+
+std::wstring silentDir(const std::wstring &dir) {
+    return L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"" + dir + L"\"";
+}
+
+// The folder shown in the window is the one the payload gets: constants are expanded by the
+// runtime as the payload would, and only a constant the runtime does not know goes through
+// Inno Setup's "expand:".
 void checkAutomaticMode() {
     const std::wstring elsewhere = freshDir(L"elsewhere");
+    const std::wstring programFiles = payloadProgramFiles();
+    CHECK(programFiles.size() > 3);
     const AutoCase cases[] = {
         {"constants kept for expand:, via --base",
          {L"constants", setupJson(L"Fake App", L"{autopf}\\Fake App")},
          true,
          false,
          0,
-         L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"expand:{autopf}\\Fake App\""},
+         silentDir(programFiles + L"\\Fake App")},
+        {"a constant only the payload knows",
+         {L"code-constant", setupJson(L"Code App", L"{code:GetDir}\\Code App")},
+         true,
+         false,
+         0,
+         silentDir(L"expand:{code:GetDir}\\Code App")},
         {"empty defaultDir, working directory with a Chinese name",
          {L"安装界面-工作目录", setupJson(L"测试应用", L"")},
          false,
          false,
          0,
-         L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"expand:{autopf}\\测试应用\""},
+         silentDir(programFiles + L"\\测试应用")},
         {"literal defaultDir",
          {L"literal", setupJson(L"Literal", L"C:\\Apps\\Literal Dir")},
          true,
          false,
          0,
-         L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"C:\\Apps\\Literal Dir\""},
+         silentDir(L"C:\\Apps\\Literal Dir")},
         {"payload fails with 3",
          {L"fails", setupJson(L"Fails", L"{autopf}\\Fails"), true, 3},
          true,
          false,
          3,
-         L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /DIR=\"expand:{autopf}\\Fails\""},
+         silentDir(programFiles + L"\\Fails")},
         {"preview installs nothing",
          {L"preview", setupJson(L"预览应用", L"{autopf}\\预览应用")},
          true,
          true,
          0,
-         nullptr},
-        {"missing setup.json", {L"no-setup", ""}, true, false, kExitConfigError, nullptr},
-        {"missing setup.json in the working directory", {L"no-setup-cwd", ""}, false, false, kExitConfigError, nullptr},
-        {"invalid setup.json", {L"invalid", "{\"appName\": \"Broken\","}, true, false, kExitConfigError, nullptr},
-        {"preview of an invalid setup.json", {L"invalid-preview", "[]"}, true, true, kExitConfigError, nullptr},
+         L""},
+        {"missing setup.json", {L"no-setup", ""}, true, false, kExitConfigError, L""},
+        {"missing setup.json in the working directory", {L"no-setup-cwd", ""}, false, false, kExitConfigError, L""},
+        {"invalid setup.json", {L"invalid", "{\"appName\": \"Broken\","}, true, false, kExitConfigError, L""},
+        {"preview of an invalid setup.json", {L"invalid-preview", "[]"}, true, true, kExitConfigError, L""},
         {"payload missing",
          {L"no-payload", setupJson(L"NoPayload", L""), false},
          true,
          false,
          kExitPayloadError,
-         nullptr},
+         L""},
         {"unusable defaultDir",
          {L"bad-dir", setupJson(L"BadDir", L"C:\\a\"b")},
          true,
          false,
          kExitConfigError,
-         nullptr},
+         L""},
     };
     for (const AutoCase &c : cases) {
         std::printf("-- automatic mode: %s\n", c.name);
@@ -538,7 +476,7 @@ void checkAutomaticMode() {
                         static_cast<unsigned long long>(GetTickCount64() - run.startedAt));
             CHECK(exitCode == static_cast<DWORD>(c.expectedExit));
         }
-        if (c.parameters)
+        if (!c.parameters.empty())
             checkPayloadRun(dir, c.parameters);
         else if (!CHECK(payloadRuns(dir).empty()))
             note(L"the payload ran: " + payloadRuns(dir)[0]);
@@ -558,15 +496,24 @@ void checkPreviewWindow() {
         CHECK(controlText(window, kIdAppName) == L"预览应用");
         CHECK(contains(controlText(window, kIdVersionLine), L"2.1.0"));
         CHECK(contains(controlText(window, kIdVersionLine), L"示例公司"));
-        CHECK(contains(controlText(window, kIdLicenseLine), L"license.txt"));
-        CHECK(IsWindowVisible(GetDlgItem(window, kIdLicenseLine)));
-        CHECK(controlText(window, kIdInstallDir) == L"{autopf}\\预览应用");
-        CHECK(!controlEnabled(window, kIdInstallButton));
+        CHECK(controlVisible(window, kIdLicenseLink));
+        CHECK(controlText(window, kIdInstallDir) == payloadProgramFiles() + L"\\预览应用");
         CHECK(contains(controlText(window, kIdResultLine), L"预览模式"));
-        // Even a click that reaches the window must not install.
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(kIdInstallButton, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(window, kIdInstallButton)));
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        // A preview walks through the pages, but even a click on every button installs nothing:
+        // install leads to the licence, accepting it to a progress page without a payload.
+        click(window, kIdInstallButton);
+        CHECK(waitUntil([&] { return controlVisible(window, kIdLicenseText); }));
+        CHECK(!controlEnabled(window, kIdAcceptButton));
+        SendMessageW(GetDlgItem(window, kIdAcceptCheck), BM_CLICK, 0, 0);
+        CHECK(controlEnabled(window, kIdAcceptButton));
+        click(window, kIdAcceptButton);
+        waitForResult(window, L"不会安装任何内容");
+        CHECK(!controlVisible(window, kIdInstallButton));
+        // The preview's progress page ends in a result page of its own.
+        if (CHECK(waitUntil([&] { return controlVisible(window, kIdFinishButton); })))
+            CHECK(controlText(window, kIdResultTitle) == L"预览结束");
+        CHECK(!controlVisible(window, kIdRunNow));
+        click(window, kIdFinishButton);
     }
     DWORD exitCode = 1;
     if (finishRun(run, exitCode))
@@ -583,8 +530,8 @@ void checkInstallFromWindow() {
     HWND window = waitForWindow(run);
     if (window) {
         CHECK(windowTitle(window) == L"Window App");
-        CHECK(controlText(window, kIdInstallDir) == L"{autopf}\\Window App");
-        CHECK(!IsWindowVisible(GetDlgItem(window, kIdLicenseLine)));
+        CHECK(controlText(window, kIdInstallDir) == payloadProgramFiles() + L"\\Window App");
+        CHECK(!controlVisible(window, kIdLicenseLink));
         CHECK(controlEnabled(window, kIdInstallButton));
 
         const wchar_t typed[] = L"D:\\Edited Dir\\";
@@ -604,9 +551,15 @@ void checkInstallFromWindow() {
         CHECK(WaitForSingleObject(run.info.hProcess, 0) == WAIT_TIMEOUT);
 
         CHECK(writeFile(dir + L"\\payload_release.txt", "go"));
-        if (waitForResult(window, L"成功"))
+        if (CHECK(waitUntil([&] { return controlText(window, kIdResultTitle) == L"安装完成"; }))) {
             CHECK(!controlEnabled(window, kIdInstallButton));
-        PostMessageW(window, WM_CLOSE, 0, 0);
+            // The result names the folder as typed, and offers to run the program and finish.
+            CHECK(contains(controlText(window, kIdResultLine), L"D:\\Edited Dir"));
+            CHECK(!contains(controlText(window, kIdResultLine), L"退出代码"));
+            CHECK(controlVisible(window, kIdFinishButton) && controlVisible(window, kIdRunNow));
+        }
+        SendMessageW(GetDlgItem(window, kIdRunNow), BM_SETCHECK, BST_UNCHECKED, 0);
+        click(window, kIdFinishButton);
     }
     DWORD exitCode = 1;
     if (finishRun(run, exitCode))
@@ -624,8 +577,11 @@ void checkFailedInstallInWindow() {
     if (window) {
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(kIdInstallButton, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window, kIdInstallButton)));
-        if (waitForResult(window, L"失败")) {
-            CHECK(contains(controlText(window, kIdResultLine), L"5"));
+        if (waitForResult(window, L"退出代码 5")) {
+            // Words first, the exit code only in the details line.
+            CHECK(controlText(window, kIdResultTitle) == L"安装未完成");
+            CHECK(controlText(window, kIdResultLine).find(exitCodeExplanation(5)) == 0);
+            CHECK(!controlVisible(window, kIdFinishButton) && !controlVisible(window, kIdRunNow));
             // A failed install may be tried again.
             CHECK(controlEnabled(window, kIdInstallButton));
         }
@@ -646,6 +602,7 @@ void checkErrorInWindow() {
         const std::wstring result = controlText(window, kIdResultLine);
         if (!CHECK(contains(result, L"setup.json") && contains(result, L"appName")))
             note(L"result line: " + result);
+        CHECK(controlText(window, kIdResultTitle) == L"无法开始安装");
         CHECK(!controlEnabled(window, kIdInstallButton));
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
@@ -659,6 +616,10 @@ void checkErrorInWindow() {
 
 int main() {
     checkParseSetupJson();
+    checkExpandInstallDir();
+    checkInstalledProgram();
+    checkHtmlToText();
+    checkSkinFromCatalog();
     checkInstallDirAndPayloadPath();
     checkPayloadParameters();
     checkParseArguments();
