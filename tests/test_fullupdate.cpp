@@ -260,8 +260,8 @@ void FullUpdateTest::hostileNamesStayInTheDownloadFolder()
                                QStringLiteral("dialogs.jsonl"), QStringLiteral("started.txt")};
     const auto placeVictims = [&] {
         const QString root = work->path();
-        for (const QString &victim : {QStringLiteral("victim"), QStringLiteral("victim/a"), QStringLiteral("tmp/victim"),
-                                      QStringLiteral("tmp/victim/a")})
+        for (const QString &victim : {QStringLiteral("victim"), QStringLiteral("victim/a"),
+                                      QStringLiteral("tmp/victim"), QStringLiteral("tmp/victim/a")})
             writeTestFile(root + QLatin1Char('/') + victim + QStringLiteral("/precious.txt"), "the user's");
         // The download folder exists from an earlier update, with a folder named like the archive
         // a tag "x/..." would name: Linux resolves ".." only through folders that exist (Windows

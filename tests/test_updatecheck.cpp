@@ -733,7 +733,8 @@ void UpdateCheckTest::changedSignedEntryIsRefusedBeforeAnyDownload_data()
         QTest::addRow("%s, signature removed", how) << manual << "signature" << QJsonValue() << true;
     }
     // The same entry published under another architecture's key.
-    const QString otherArch = QLatin1String(archTag) == QLatin1String("32") ? QStringLiteral("64") : QStringLiteral("32");
+    const QString otherArch =
+        QLatin1String(archTag) == QLatin1String("32") ? QStringLiteral("64") : QStringLiteral("32");
     QTest::newRow("requested, signed for another architecture") << true << "arch" << QJsonValue(otherArch) << true;
     // The form earlier versions of the tool signed: the archive's digest alone.
     QTest::newRow("requested, signature over the digest alone") << true << "old signature" << QJsonValue() << true;
@@ -757,19 +758,20 @@ void UpdateCheckTest::changedSignedEntryIsRefusedBeforeAnyDownload()
     archiveRoute.bodyFile = zipPath;
     QVERIFY(server->setRoute(QStringLiteral("/files/v-next.zip"), archiveRoute));
     const QString arch = field == QLatin1String("arch") ? value.toString() : QString::fromLatin1(archTag);
-    QJsonObject entry = QJsonDocument::fromJson(
-                            updateEntry(zipPath, {QStringLiteral("--version"), QString::number(versionNumber + 1),
-                                                  QStringLiteral("--url"), server->url(QStringLiteral("/files/v-next.zip")),
-                                                  QStringLiteral("--arch"), arch, QStringLiteral("--key"), keyPath}))
-                            .object();
+    const QStringList options{QStringLiteral("--version"), QString::number(versionNumber + 1),
+                              QStringLiteral("--url"),     server->url(QStringLiteral("/files/v-next.zip")),
+                              QStringLiteral("--arch"),    arch,
+                              QStringLiteral("--key"),     keyPath};
+    QJsonObject entry = QJsonDocument::fromJson(updateEntry(zipPath, options)).object();
     QVERIFY(entry.contains(QStringLiteral("signature")));
     if (field == QLatin1String("old signature")) {
         const QString digestFile = keys.filePath(QStringLiteral("digest.bin"));
         writeTestFile(digestFile,
                       QByteArray::fromHex(entry.value(QStringLiteral("sha256")).toString().toLatin1()));
-        const QByteArray signature = runTool(QStringLiteral("openssl"),
-                                             {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"),
-                                              keyPath, QStringLiteral("-rawin"), QStringLiteral("-in"), digestFile});
+        const QByteArray signature =
+            runTool(QStringLiteral("openssl"), {QStringLiteral("pkeyutl"), QStringLiteral("-sign"),
+                                                QStringLiteral("-inkey"), keyPath, QStringLiteral("-rawin"),
+                                                QStringLiteral("-in"), digestFile});
         QCOMPARE(signature.size(), 64);
         entry.insert(QStringLiteral("signature"), QString::fromLatin1(signature.toBase64()));
     } else if (value.isUndefined() || value.isNull()) {

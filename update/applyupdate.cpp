@@ -244,7 +244,8 @@ int runApplyUpdate(const QStringList &arguments)
 
     // Only the download folder the tool itself makes goes, never a folder the command line merely
     // names: the clean-up deletes everything below it.
-    if (isToolDownloadFolder(options.cleanup, privateTempRoot()) && !holdsInstallation(options.cleanup, options.target)) {
+    if (isToolDownloadFolder(options.cleanup, privateTempRoot()) &&
+        !holdsInstallation(options.cleanup, options.target)) {
         QThread::msleep(cleanupDelayMs);
         QDir(options.cleanup).removeRecursively();
     }
