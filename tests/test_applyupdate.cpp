@@ -97,6 +97,8 @@ private slots:
     void cleanupThatHoldsTheInstallationStays();
     void windowStaysWhileTheUpdaterCopies_data();
     void windowStaysWhileTheUpdaterCopies();
+    void onlyTheToolsDownloadFolderIsCleanedUp_data();
+    void onlyTheToolsDownloadFolderIsCleanedUp();
 
 private:
     UpdaterRun runUpdater(const QStringList &options);
@@ -434,7 +436,7 @@ void ApplyUpdateTest::failuresEndWithTheirCode()
     QFETCH(QStringList, options);
     QFETCH(int, exitCode);
     QFETCH(QString, text);
-    const QString download = path(QStringLiteral("Kestrum_update"));
+    const QString download = path(QStringLiteral("tmp/Kestrum_update"));
     const QString source = download + QStringLiteral("/extract_v2");
     const QString target = path(QStringLiteral("安装 目录"));
     const QString program = target + QLatin1Char('/') + QString::fromLatin1(ownExeName);
@@ -469,7 +471,7 @@ void ApplyUpdateTest::failuresEndWithTheirCode()
 
 void ApplyUpdateTest::updateReplacesTheInstallation()
 {
-    const QString download = path(QStringLiteral("Kestrum_update"));
+    const QString download = path(QStringLiteral("tmp/Kestrum_update"));
     const QString source = download + QStringLiteral("/extract_v2/Kestrum");
     const QString target = path(QStringLiteral("安装 目录"));
     const QString own = QString::fromLatin1(ownExeName);
@@ -560,7 +562,7 @@ void ApplyUpdateTest::updateDoesNotWaitForEndedOrInvalidIds()
 
 void ApplyUpdateTest::fileThatCannotBeReplacedIsReported()
 {
-    const QString download = path(QStringLiteral("Kestrum_update"));
+    const QString download = path(QStringLiteral("tmp/Kestrum_update"));
     const QString source = download + QStringLiteral("/extract_v2");
     const QString target = path(QStringLiteral("app"));
     const QString own = QString::fromLatin1(ownExeName);
@@ -708,6 +710,61 @@ void ApplyUpdateTest::windowStaysWhileTheUpdaterCopies()
     QCOMPARE(filesBelow(target), sorted({own, "a.dat", "b.dat", "lib/c.dat"}));
     QCOMPARE(readTestFile(target + QStringLiteral("/a.dat")), QByteArray("new a"));
     QCOMPARE(startedIn(own), QDir(target).canonicalPath());
+}
+
+void ApplyUpdateTest::onlyTheToolsDownloadFolderIsCleanedUp_data()
+{
+    // The temporary root the tool and its updater share is "tmp" (TMPDIR); paths are below the
+    // test's folder. A "link" row makes "tmp/Kestrum_update" a link to "victim" first.
+    QTest::addColumn<QString>("cleanup");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("deleted"); // the folder the clean-up names
+
+    QTest::newRow("the download folder") << "tmp/Kestrum_update" << false << true;
+    QTest::newRow("the download folder, written loosely") << "tmp/./x/../Kestrum_update/" << false << true;
+    QTest::newRow("another folder in the temporary root") << "tmp/victim" << false << false;
+    QTest::newRow("the temporary root") << "tmp" << false << false;
+    QTest::newRow("climbing out of the download folder") << "tmp/Kestrum_update/../../victim" << false << false;
+    QTest::newRow("inside the download folder") << "tmp/Kestrum_update/extract_v2" << false << false;
+    QTest::newRow("the same name elsewhere") << "victim/Kestrum_update" << false << false;
+    QTest::newRow("a user's folder") << "victim" << false << false;
+    QTest::newRow("relative to the working directory") << "../tmp/Kestrum_update" << false << false;
+    QTest::newRow("a link where the download folder belongs") << "tmp/Kestrum_update" << true << false;
+}
+
+void ApplyUpdateTest::onlyTheToolsDownloadFolderIsCleanedUp()
+{
+    QFETCH(QString, cleanup);
+    QFETCH(bool, link);
+    QFETCH(bool, deleted);
+    const QString source = path(QStringLiteral("new"));
+    const QString target = path(QStringLiteral("app"));
+    writeRecordingProgram(source + QLatin1Char('/') + QString::fromLatin1(ownExeName), dir->path());
+    // What the user and the tool have: files of the user's, another folder in the temporary root,
+    // and the download with its unpacked build.
+    const QStringList watched{"victim/precious.txt", "victim/Kestrum_update/note.txt", "tmp/victim/keep.txt",
+                              "tmp/loose.txt"};
+    for (const QString &file : watched)
+        writeTestFile(path(file), "user data");
+    if (link)
+        QVERIFY(QFile::link(path(QStringLiteral("victim")), path(QStringLiteral("tmp/Kestrum_update"))));
+    else
+        writeTestFile(path(QStringLiteral("tmp/Kestrum_update/extract_v2/new.bin")), "download");
+    // Relative paths stay relative, as the command line would carry them (the updater runs in "work").
+    const bool relative = cleanup.startsWith(QLatin1String("../"));
+    const QString argument = relative ? cleanup : path(cleanup);
+    const QString named = QDir::cleanPath(relative ? path(QStringLiteral("work/")) + cleanup : argument);
+    QVERIFY(QFileInfo::exists(named));
+
+    const UpdaterRun run = runUpdater({"--src", source, "--dst", target, "--cleanup", argument});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(startedIn(QString::fromLatin1(ownExeName)), QDir(target).canonicalPath());
+    // The clean-up is the updater's last act before it exits.
+    QCOMPARE(QFileInfo::exists(named), !deleted);
+    for (const QString &file : watched)
+        QVERIFY2(readTestFile(path(file)) == "user data", qPrintable(file));
+    if (!link)
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("tmp/Kestrum_update/extract_v2/new.bin"))), !deleted);
 }
 
 // Widgets for the in-process run of the updater's window.

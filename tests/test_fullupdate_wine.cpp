@@ -75,7 +75,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void signedZipReplacesTheInstallationAndStartsTheNewProgram();
-    void zipSignedWithAnotherKeyChangesNothing();
+    void entrySignedWithAnotherKeyChangesNothing();
 
 private:
     // Everything up to the running program: an installation of the Windows harness with its Qt,
@@ -266,7 +266,7 @@ void FullUpdateWineTest::signedZipReplacesTheInstallationAndStartsTheNewProgram(
                  qPrintable(runtimeFile));
 }
 
-void FullUpdateWineTest::zipSignedWithAnotherKeyChangesNothing()
+void FullUpdateWineTest::entrySignedWithAnotherKeyChangesNothing()
 {
     QTemporaryDir keys;
     const QString buildKey = keys.filePath(QStringLiteral("build-key.pem"));
@@ -281,13 +281,18 @@ void FullUpdateWineTest::zipSignedWithAnotherKeyChangesNothing()
     // The refusal is the last thing the program says; it stays open, as after any failure.
     QTRY_VERIFY_WITH_TIMEOUT(anyStartsWith(loggedBoxes(dialogLog), QStringLiteral("更新失败: ")), 90000);
     const QStringList boxes = loggedBoxes(dialogLog);
-    VERIFY_BOXES(anyStartsWith(boxes, QStringLiteral("更新失败: 下载的更新包未通过校验，已删除。")), boxes);
+    // Refused before the offer: the entry's signature is checked first, so nothing was downloaded.
+    VERIFY_BOXES(anyStartsWith(boxes, QStringLiteral("更新失败: 官网公布的新版本未通过数字签名校验，已拒绝更新，没有下载任何文件。")),
+                 boxes);
+    VERIFY_BOXES(!anyStartsWith(boxes, QStringLiteral("发现新版本")), boxes);
+    QCOMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().first().pathAndQuery, QStringLiteral("/api/version.php"));
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     QVERIFY(program.waitForFinished());
     waitForWindowsPrograms();
 
-    // Nothing was unpacked, handed over or replaced, and the archive is gone.
+    // Nothing was downloaded, unpacked, handed over or replaced.
     QVERIFY(!QFileInfo::exists(startRecord));
     QVERIFY(!QFileInfo::exists(powerShellRecord));
     QVERIFY(contentsBelow(install) == installedFiles);

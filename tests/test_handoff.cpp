@@ -66,6 +66,7 @@ private slots:
     void unpackDirectoryNames_data();
     void unpackDirectoryNames();
     void tagCannotReachOutsideTheDownload();
+    void unpackFolderIsInTheDownloadFolderWhereverTheArchiveLies();
     void hostileArchiveIsRefusedWhole();
     // Hands over and quits too, but starts the application's event loop for it, which leaves
     // the loops usable again.
@@ -432,6 +433,11 @@ void HandoffTest::unpackDirectoryNames_data()
                                        << "extract_a_b";
     QTest::newRow("empty") << ""
                            << "extract_";
+    // Expand-Archive reads its destination as a wildcard pattern.
+    QTest::newRow("wildcards") << "[beta]*?"
+                               << "extract__beta___";
+    QTest::newRow("quotes of every kind") << "v2 '‘’‚‛\""
+                                          << "extract_v2 '‘’‚‛\"";
 }
 
 void HandoffTest::unpackDirectoryNames()
@@ -454,6 +460,25 @@ void HandoffTest::tagCannotReachOutsideTheDownload()
     QCOMPARE(readTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt"))), QByteArray("keep me"));
     QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract__.._.._victim")).isDir());
     QVERIFY(dialogs->has(QStringLiteral("更新失败")));
+}
+
+void HandoffTest::unpackFolderIsInTheDownloadFolderWhereverTheArchiveLies()
+{
+    // The archive's path is no guide to where the download folder is: its name came from the
+    // server. Here it lies in a folder of the user's.
+    prepareDownload({});
+    const QString elsewhere = tempRoot->filePath(QStringLiteral("victim/Kestrum-update.zip"));
+    writeTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt")), "keep me");
+    QVERIFY(QFile::rename(zipPath(), elsewhere));
+    window->updateZipPath = elsewhere;
+
+    window->installDownloadedUpdate();
+
+    QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
+             QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
+    QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract_v2")).isDir());
+    QCOMPARE(treeOf(tempRoot->filePath(QStringLiteral("victim"))),
+             (QStringList{"Kestrum-update.zip", "precious.txt"}));
 }
 
 void HandoffTest::hostileArchiveIsRefusedWhole()
@@ -628,6 +653,12 @@ void HandoffTest::handsOverAndQuits()
     // An updater left by an earlier update is replaced.
     writeTestFile(updaterExecutablePath(), "old updater");
     QPointer<QDialog> dialog = window->updateDialog;
+    // The clean-up the updater is told is the download folder, not the archive's: here the
+    // archive lies in a folder of the user's.
+    const QString elsewhere = tempRoot->filePath(QStringLiteral("victim/Kestrum-update.zip"));
+    QVERIFY(QDir().mkpath(tempRoot->filePath(QStringLiteral("victim"))));
+    QVERIFY(QFile::rename(zipPath(), elsewhere));
+    window->updateZipPath = elsewhere;
 
     window->installDownloadedUpdate();
 

@@ -130,6 +130,8 @@ private slots:
 
     void powerShellCommandLine_data();
     void powerShellCommandLine();
+    void powerShellReadsExactlyTheTwoPaths_data();
+    void powerShellReadsExactlyTheTwoPaths();
     void powerShellOutcome_data();
     void powerShellOutcome();
     void powerShellThatDoesNotStart();
@@ -542,6 +544,102 @@ void UnpackTest::powerShellCommandLine_data()
                                            << "C:/x/it's/extract_v2"
                                            << "Expand-Archive -LiteralPath 'C:\\Users\\O''Brien\\a.zip' "
                                               "-DestinationPath 'C:\\x\\it''s\\extract_v2' -Force";
+    QTest::newRow("every kind of single quote doubled")
+        << "C:/Users/D’Souza/x’; calc; #‘‚‛.zip"
+        << "C:/Users/D’Souza/extract_v‛2"
+        << "Expand-Archive -LiteralPath 'C:\\Users\\D’’Souza\\x’’; calc; #‘‘‚‚‛‛.zip' "
+           "-DestinationPath 'C:\\Users\\D’’Souza\\extract_v‛‛2' -Force";
+    QTest::newRow("wildcards escaped in the destination only")
+        << "C:/[a]/*?`.zip"
+        << "C:/[a]/x*?`"
+        << "Expand-Archive -LiteralPath 'C:\\[a]\\*?`.zip' -DestinationPath 'C:\\`[a`]\\x`*`?``' -Force";
+    QTest::newRow("double quotes and dollars are plain inside single quotes")
+        << "C:/\"$env:x\"/a.zip"
+        << "C:/$(calc)/d"
+        << "Expand-Archive -LiteralPath 'C:\\\"$env:x\"\\a.zip' -DestinationPath 'C:\\$(calc)\\d' -Force";
+}
+
+namespace {
+
+bool isSingleQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || (c.unicode() >= 0x2018 && c.unicode() <= 0x201b);
+}
+
+// The single-quoted strings of a PowerShell line and the text between them, split as PowerShell's
+// tokenizer does: any of the five quotes opens and closes a string, and inside one a quote
+// followed by another stands for the second. Empty when a string is left open.
+QStringList splitSingleQuoted(const QString &line)
+{
+    QStringList parts{QString()};
+    bool quoted = false;
+    for (int at = 0; at < line.size(); ++at) {
+        const QChar c = line.at(at);
+        if (!isSingleQuote(c)) {
+            parts.last() += c;
+            continue;
+        }
+        if (quoted && at + 1 < line.size() && isSingleQuote(line.at(at + 1))) {
+            parts.last() += line.at(++at);
+            continue;
+        }
+        quoted = !quoted;
+        parts << QString();
+    }
+    return quoted ? QStringList() : parts;
+}
+
+// What PowerShell's wildcard reading makes of a pattern that names one path: "`" takes the next
+// character literally; empty when an unescaped wildcard is left.
+QString wildcardLiteral(const QString &pattern)
+{
+    QString path;
+    for (int at = 0; at < pattern.size(); ++at) {
+        const QChar c = pattern.at(at);
+        if (c == QLatin1Char('`') && at + 1 < pattern.size()) {
+            path += pattern.at(++at);
+            continue;
+        }
+        if (QStringLiteral("[]*?`").contains(c))
+            return QString();
+        path += c;
+    }
+    return path;
+}
+
+} // namespace
+
+void UnpackTest::powerShellReadsExactlyTheTwoPaths_data()
+{
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("dest");
+    for (const QString &quote : {QStringLiteral("'"), QStringLiteral("‘"), QStringLiteral("’"), QStringLiteral("‚"),
+                                 QStringLiteral("‛")}) {
+        QTest::addRow("file name with %s", qPrintable(quote))
+            << QStringLiteral("C:/Temp/Kestrum_update/x%1; calc; #.zip").arg(quote)
+            << QStringLiteral("C:/Temp/Kestrum_update/extract_v2");
+        QTest::addRow("profile with %s", qPrintable(quote))
+            << QStringLiteral("C:/Users/D%1Souza/AppData/Local/Temp/Kestrum_update/a.zip").arg(quote)
+            << QStringLiteral("C:/Users/D%1Souza/AppData/Local/Temp/Kestrum_update/extract_v2").arg(quote);
+        QTest::addRow("two in a row, %s", qPrintable(quote))
+            << QStringLiteral("C:/a%1%1'/b.zip").arg(quote) << QStringLiteral("C:/a%1%1'/%1").arg(quote);
+    }
+    QTest::newRow("brackets in the profile") << "C:/Users/[me] (x)/a.zip"
+                                             << "C:/Users/[me] (x)/Kestrum_update/extract_[v2]";
+    QTest::newRow("every quote at the ends") << "'‘’‚‛.zip" << "‛‚’‘'";
+}
+
+void UnpackTest::powerShellReadsExactlyTheTwoPaths()
+{
+    QFETCH(QString, zip);
+    QFETCH(QString, dest);
+    const QStringList parts = splitSingleQuoted(expandArchiveArguments(zip, dest).last());
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts.at(0), QStringLiteral("Expand-Archive -LiteralPath "));
+    QCOMPARE(parts.at(1), QDir::toNativeSeparators(zip));
+    QCOMPARE(parts.at(2), QStringLiteral(" -DestinationPath "));
+    QCOMPARE(wildcardLiteral(parts.at(3)), QDir::toNativeSeparators(dest));
+    QCOMPARE(parts.at(4), QStringLiteral(" -Force"));
 }
 
 void UnpackTest::powerShellCommandLine()

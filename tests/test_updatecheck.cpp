@@ -1,7 +1,7 @@
 // The update check: the version reply read into an entry and the plan that follows from it, by
-// table for automatic and requested checks; then a real window against the local update server:
-// the check button, the quiet start-up check, the busy guard, an untrusted certificate and a
-// server that stops sending.
+// table for automatic and requested checks; the signed statement of an entry; then a real window
+// against the local update server: the check button, the quiet start-up check, the busy guard,
+// an untrusted certificate, a server that stops sending, and signed entries changed on the way.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
@@ -14,12 +14,19 @@
 
 #include "buildconstants.h"
 #include "support/dialogrecorder.h"
+#include "support/signingkey.h"
+#include "support/testsupport.h"
+#include "support/updatepublishing.h"
 #include "support/updateserver.h"
 #include "support/updatetesting.h"
 #include "ui/kstool.h"
+#include "platform/host.h"
+#include "update/download.h"
+#include "update/entrysignature.h"
 #include "update/versioncheck.h"
 
 Q_DECLARE_METATYPE(CheckPlan)
+Q_DECLARE_METATYPE(UpdateStatementFields)
 Q_DECLARE_METATYPE(ArchiveExpectation)
 
 namespace {
@@ -164,6 +171,7 @@ class UpdateCheckTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
 
     void replyPlan_data();
@@ -172,6 +180,9 @@ private slots:
     void failurePlan();
     void archiveExpectationRead_data();
     void archiveExpectationRead();
+    void statementBytes();
+    void statementCheck_data();
+    void statementCheck();
 
     void checkButtonRunsARequestedCheck_data();
     void checkButtonRunsARequestedCheck();
@@ -180,11 +191,13 @@ private slots:
     void requestedCheckWhileOneRunsOnlySaysSo();
     void untrustedCertificateGetsTheHint();
     void silentServerEndsTheCheck();
+    void changedSignedEntryIsRefusedBeforeAnyDownload_data();
+    void changedSignedEntryIsRefusedBeforeAnyDownload();
 
 private:
     // A window that asks the local server; its start-up check has run against whatever the
     // version route said by then.
-    std::unique_ptr<ksTool> openWindow(bool waitForStartupCheck = true);
+    std::unique_ptr<ksTool> openWindow(bool waitForStartupCheck = true, const QByteArray &signingPublicKey = {});
     void setVersionReply(const QByteArray &body, int status = 200);
     int versionRequests() const;
     QString statusText(ksTool *window) const { return window->statusBar()->currentMessage(); }
@@ -195,6 +208,9 @@ private:
 
     QTemporaryDir work;
     std::unique_ptr<LocalUpdateServer> server;
+    SigningKey signingKey;
+    SigningKey otherKey;
+    QByteArray originalTemp;
 };
 
 void UpdateCheckTest::initTestCase()
@@ -205,6 +221,17 @@ void UpdateCheckTest::initTestCase()
     server = std::make_unique<LocalUpdateServer>(work.filePath(QStringLiteral("server")));
     QString error;
     QVERIFY2(server->start(&error), qPrintable(error));
+    QVERIFY(signingKey.isValid() && otherKey.isValid());
+    // An accepted offer downloads into a temporary directory of this run.
+    originalTemp = qgetenv("TMPDIR");
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("tmp"))));
+    QVERIFY(privateTempRoot().startsWith(work.path()));
+}
+
+void UpdateCheckTest::cleanupTestCase()
+{
+    qputenv("TMPDIR", originalTemp);
 }
 
 void UpdateCheckTest::cleanup()
@@ -360,12 +387,115 @@ void UpdateCheckTest::archiveExpectationRead()
     QCOMPARE(plan.offered.expected.signatureBase64, signature);
 }
 
-std::unique_ptr<ksTool> UpdateCheckTest::openWindow(bool waitForStartupCheck)
+void UpdateCheckTest::statementBytes()
+{
+    UpdateStatementFields fields;
+    fields.arch = QStringLiteral("32");
+    fields.version = 12;
+    fields.tag = QStringLiteral("v12 正式版 %1 %6");
+    fields.file = QStringLiteral("Velora安装包制作助手-Win-32-v12.zip");
+    fields.size = 41234567;
+    fields.sha256Hex = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899aabbccddeeff");
+    QByteArray statement;
+    QString error;
+    QVERIFY(updateStatement(fields, statement, error));
+    // The bytes publishers sign (README, scripts/update-entry): placeholders in a value stay as
+    // they are, the digest is written in lower case.
+    QCOMPARE(statement, QByteArray("Kestrum update statement 1\n"
+                                   "arch=32\n"
+                                   "version=12\n"
+                                   "tag=v12 \xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88 %1 %6\n"
+                                   "file=Velora\xe5\xae\x89\xe8\xa3\x85\xe5\x8c\x85\xe5\x88\xb6\xe4\xbd\x9c\xe5\x8a\xa9"
+                                   "\xe6\x89\x8b-Win-32-v12.zip\n"
+                                   "size=41234567\n"
+                                   "sha256=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n"));
+}
+
+void UpdateCheckTest::statementCheck_data()
+{
+    QTest::addColumn<UpdateStatementFields>("fields");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("error"); // empty: verified
+
+    UpdateStatementFields genuine;
+    genuine.arch = QStringLiteral("32");
+    genuine.version = 2;
+    genuine.tag = QStringLiteral("v2");
+    genuine.file = QStringLiteral("Velora安装包制作助手-Win-32-v2.zip");
+    genuine.size = 300000;
+    genuine.sha256Hex = QString::fromLatin1(QCryptographicHash::hash("archive", QCryptographicHash::Sha256).toHex());
+    const QString signature = signingKey.signStatement(genuine);
+    const QByteArray key = signingKey.publicKey();
+    const auto changed = [&genuine](const std::function<void(UpdateStatementFields &)> &change) {
+        UpdateStatementFields fields = genuine;
+        change(fields);
+        return fields;
+    };
+    const QString differs = QStringLiteral("官网公布的更新信息（版本、标签、文件名、大小或校验值）与数字签名不符："
+                                           "它不是官方发布的，或在传输中被改动。");
+    const QString incomplete =
+        QStringLiteral("官网公布的更新信息缺少更新包的大小或有效的 SHA-256 校验值，无法核对它的数字签名。");
+    const QString unstatable = QStringLiteral("官网公布的版本标签或文件名含有控制字符或无效字符，无法核对它的数字签名。");
+    const QString malformed = QStringLiteral("官网公布的数字签名格式无效，无法确认这个更新来自官方。");
+
+    QTest::newRow("genuine") << genuine << signature << key << "";
+    QTest::newRow("digest in capitals") << changed([](auto &f) { f.sha256Hex = f.sha256Hex.toUpper(); }) << signature
+                                        << key << "";
+    QTest::newRow("other architecture") << changed([](auto &f) { f.arch = QStringLiteral("64"); }) << signature << key
+                                        << differs;
+    QTest::newRow("version raised") << changed([](auto &f) { f.version = 9; }) << signature << key << differs;
+    QTest::newRow("tag changed") << changed([](auto &f) { f.tag = QStringLiteral("x/../../victim/a"); }) << signature
+                                 << key << differs;
+    QTest::newRow("file changed") << changed([](auto &f) { f.file = QStringLiteral("x’; calc; #.zip"); })
+                                  << signature << key << differs;
+    QTest::newRow("file dropped") << changed([](auto &f) { f.file.clear(); }) << signature << key << differs;
+    QTest::newRow("size changed") << changed([](auto &f) { f.size = 300001; }) << signature << key << differs;
+    QTest::newRow("digest changed") << changed([](auto &f) { f.sha256Hex.replace(0, 1, QLatin1Char('f')); })
+                                    << signature << key << differs;
+    QTest::newRow("size missing") << changed([](auto &f) { f.size = -1; }) << signature << key << incomplete;
+    QTest::newRow("digest missing") << changed([](auto &f) { f.sha256Hex.clear(); }) << signature << key
+                                    << incomplete;
+    QTest::newRow("digest too short") << changed([](auto &f) { f.sha256Hex.chop(1); }) << signature << key
+                                      << incomplete;
+    // A line end would let one field pass for the next; such a tag is never stated, whatever the
+    // signature.
+    const auto splitTag = [](auto &f) { f.tag = QStringLiteral("v2\nfile=a.zip"); };
+    QTest::newRow("tag with a line end") << changed(splitTag) << signature << key << unstatable;
+    QTest::newRow("file with a lone surrogate") << changed([](auto &f) { f.file = QString(QChar(0xd800)) + ".zip"; })
+                                                << signature << key << unstatable;
+    QTest::newRow("no signature") << genuine << "" << key
+                                  << QStringLiteral("官网没有为这个更新提供数字签名，无法确认它来自官方。");
+    QTest::newRow("signature not base64") << genuine << "****" << key << malformed;
+    QTest::newRow("signature too short") << genuine << "c2hvcnQ=" << key << malformed;
+    // What earlier builds accepted: a signature over the archive's digest alone.
+    QTest::newRow("signature of the digest alone")
+        << genuine << signingKey.sign(QByteArray::fromHex(genuine.sha256Hex.toLatin1())) << key << differs;
+    QTest::newRow("signed with another key") << genuine << otherKey.signStatement(genuine) << key << differs;
+    QTest::newRow("build holds another key") << genuine << signature << otherKey.publicKey() << differs;
+    QTest::newRow("broken key") << genuine << signature << QByteArray("short")
+                                << QStringLiteral("本程序内置的更新签名公钥无效，无法确认更新包来自官方。");
+}
+
+void UpdateCheckTest::statementCheck()
+{
+    QFETCH(UpdateStatementFields, fields);
+    QFETCH(QString, signature);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, error);
+    QString reported;
+    const bool verified = verifyUpdateStatement(fields, signature, key, reported);
+    QCOMPARE(reported, error);
+    QCOMPARE(verified, error.isEmpty());
+}
+
+std::unique_ptr<ksTool> UpdateCheckTest::openWindow(bool waitForStartupCheck, const QByteArray &signingPublicKey)
 {
     trustAlso(server->caCertificates());
     auto window = std::make_unique<ksTool>();
     UpdateSettings settings;
     settings.host = server->host();
+    settings.signingPublicKey = signingPublicKey;
     window->setUpdateSettings(settings);
     window->show();
     if (waitForStartupCheck) {
@@ -580,6 +710,117 @@ void UpdateCheckTest::silentServerEndsTheCheck()
     checkButton(window.get())->click();
     QCOMPARE(statusText(window.get()), QStringLiteral("正在检查更新…"));
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.has(QStringLiteral("检查更新")), 20000);
+}
+
+void UpdateCheckTest::changedSignedEntryIsRefusedBeforeAnyDownload_data()
+{
+    // Each row changes one thing of an entry the publisher signed with scripts/update-entry
+    // (field -> new JSON value; "" leaves the entry as signed).
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("refused");
+
+    for (const bool manual : {true, false}) {
+        const char *how = manual ? "requested" : "automatic";
+        QTest::addRow("%s, as signed", how) << manual << "" << QJsonValue() << false;
+        QTest::addRow("%s, version raised", how) << manual << "version" << QJsonValue(versionNumber + 7) << true;
+        QTest::addRow("%s, tag changed", how) << manual << "tag" << QJsonValue("x/../../victim/a") << true;
+        QTest::addRow("%s, file changed", how) << manual << "file" << QJsonValue("x’; calc; #.zip") << true;
+        QTest::addRow("%s, size changed", how) << manual << "size" << QJsonValue(4) << true;
+        QTest::addRow("%s, digest changed", how) << manual << "sha256" << QJsonValue(QString(64, QLatin1Char('0')))
+                                                 << true;
+        QTest::addRow("%s, signature removed", how) << manual << "signature" << QJsonValue() << true;
+    }
+    // The same entry published under another architecture's key.
+    const QString otherArch =
+        QLatin1String(archTag) == QLatin1String("32") ? QStringLiteral("64") : QStringLiteral("32");
+    QTest::newRow("requested, signed for another architecture") << true << "arch" << QJsonValue(otherArch) << true;
+    // The form earlier versions of the tool signed: the archive's digest alone.
+    QTest::newRow("requested, signature over the digest alone") << true << "old signature" << QJsonValue() << true;
+}
+
+void UpdateCheckTest::changedSignedEntryIsRefusedBeforeAnyDownload()
+{
+    QFETCH(bool, manual);
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, refused);
+
+    // The publisher's key and an archive signed with it, served where the entry says.
+    QTemporaryDir keys;
+    const QString keyPath = keys.filePath(QStringLiteral("signing-key.pem"));
+    const QByteArray publicKey = QByteArray::fromBase64(makeSigningKey(keyPath));
+    QCOMPARE(publicKey.size(), 32);
+    const QString zipPath = work.filePath(QStringLiteral("published/v-next.zip"));
+    writeTestFile(zipPath, "the archive of the next build");
+    LocalUpdateServer::Route archiveRoute;
+    archiveRoute.bodyFile = zipPath;
+    QVERIFY(server->setRoute(QStringLiteral("/files/v-next.zip"), archiveRoute));
+    const QString arch = field == QLatin1String("arch") ? value.toString() : QString::fromLatin1(archTag);
+    const QStringList options{QStringLiteral("--version"), QString::number(versionNumber + 1),
+                              QStringLiteral("--url"),     server->url(QStringLiteral("/files/v-next.zip")),
+                              QStringLiteral("--arch"),    arch,
+                              QStringLiteral("--key"),     keyPath};
+    QJsonObject entry = QJsonDocument::fromJson(updateEntry(zipPath, options)).object();
+    QVERIFY(entry.contains(QStringLiteral("signature")));
+    if (field == QLatin1String("old signature")) {
+        const QString digestFile = keys.filePath(QStringLiteral("digest.bin"));
+        writeTestFile(digestFile,
+                      QByteArray::fromHex(entry.value(QStringLiteral("sha256")).toString().toLatin1()));
+        const QByteArray signature =
+            runTool(QStringLiteral("openssl"), {QStringLiteral("pkeyutl"), QStringLiteral("-sign"),
+                                                QStringLiteral("-inkey"), keyPath, QStringLiteral("-rawin"),
+                                                QStringLiteral("-in"), digestFile});
+        QCOMPARE(signature.size(), 64);
+        entry.insert(QStringLiteral("signature"), QString::fromLatin1(signature.toBase64()));
+    } else if (value.isUndefined() || value.isNull()) {
+        if (!field.isEmpty())
+            entry.remove(field);
+    } else if (field != QLatin1String("arch")) {
+        entry.insert(field, value);
+    }
+    const QByteArray signedReply = replyWith(entry, QString::fromLatin1(archTag));
+
+    DialogRecorder dialogs;
+    answerChoices(dialogs, true); // an offer is taken at once, so a download would follow it
+    QDir(updateDownloadDir(privateTempRoot())).removeRecursively();
+    std::unique_ptr<ksTool> window;
+    if (manual) {
+        // The start-up check finds nothing new; the requested one meets the entry.
+        setVersionReply(replyWith(QJsonObject{{"version", versionNumber}}, QString::fromLatin1(archTag)));
+        window = openWindow(true, publicKey);
+        dialogs.requests.clear();
+        server->clearRequests();
+        setVersionReply(signedReply);
+        checkButton(window.get())->click();
+    } else {
+        setVersionReply(signedReply);
+        server->clearRequests();
+        window = openWindow(false, publicKey);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(versionRequests() == 1 && noUpdateRequestAlive(window.get()), 20000);
+    QStringList paths;
+    for (const LocalUpdateServer::Request &request : server->requests())
+        paths << request.pathAndQuery;
+
+    if (!refused) {
+        // The genuine entry is offered and its archive fetched: the rows below can fail.
+        QVERIFY2(dialogs.has(QStringLiteral("发现新版本")), qPrintable(dialogs.titles().join(QLatin1Char(' '))));
+        QVERIFY2(paths.contains(QStringLiteral("/files/v-next.zip")), qPrintable(paths.join(QLatin1Char(' '))));
+        return;
+    }
+    QVERIFY2(dialogs.titles() == QStringList{QStringLiteral("更新失败")},
+             qPrintable(dialogs.titles().join(QLatin1Char(' ')) + QLatin1Char(' ') + paths.join(QLatin1Char(' '))));
+    QVERIFY2(dialogs.requests.first().text.startsWith(
+                 QStringLiteral("官网公布的新版本未通过数字签名校验，已拒绝更新，没有下载任何文件。\n\n")),
+             qPrintable(dialogs.requests.first().text));
+    QCOMPARE(paths, QStringList{QStringLiteral("/api/version.php")});
+    QVERIFY(!QFileInfo::exists(updateDownloadDir(privateTempRoot())));
+    // Nothing is left running: the next requested check goes ahead.
+    checkButton(window.get())->click();
+    QCOMPARE(statusText(window.get()), QStringLiteral("正在检查更新…"));
+    QTRY_VERIFY_WITH_TIMEOUT(noUpdateRequestAlive(window.get()) && dialogs.requests.size() == 2, 20000);
 }
 
 QTEST_MAIN(UpdateCheckTest)

@@ -1,5 +1,5 @@
 // The update download: the byte sizes, names and percentages the dialog and the download
-// directory use; the archive check (size, SHA-256, Ed25519 signature with a key pair made here);
+// directory use; the archive check (size, SHA-256, and both demanded when the build has a key);
 // and real downloads by a window from the local update server: progress with and without a
 // length, cancelling, HTTP errors, an empty body, archive names, redirects, refused archives and
 // a write that fails. A download that passes everything goes on to the unpacking, which is not
@@ -19,8 +19,6 @@
 
 #include <memory>
 
-#include <openssl/evp.h>
-
 #ifdef Q_OS_UNIX
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +27,7 @@
 #include "buildconstants.h"
 #include "platform/host.h"
 #include "support/dialogrecorder.h"
+#include "support/signingkey.h"
 #include "support/testsupport.h"
 #include "support/updateserver.h"
 #include "support/updatetesting.h"
@@ -56,51 +55,6 @@ QString sha256Hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
-
-// An Ed25519 key pair made for this run.
-class SigningKey {
-public:
-    SigningKey()
-    {
-        EVP_PKEY_CTX *context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        if (context && EVP_PKEY_keygen_init(context) == 1)
-            EVP_PKEY_keygen(context, &key);
-        EVP_PKEY_CTX_free(context);
-    }
-    ~SigningKey() { EVP_PKEY_free(key); }
-    SigningKey(const SigningKey &) = delete;
-    SigningKey &operator=(const SigningKey &) = delete;
-
-    bool isValid() const { return key != nullptr; }
-
-    QByteArray publicKey() const
-    {
-        QByteArray raw(32, Qt::Uninitialized);
-        size_t size = size_t(raw.size());
-        if (!key || EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char *>(raw.data()), &size) != 1)
-            return {};
-        raw.resize(int(size));
-        return raw;
-    }
-
-    // The signature of the archive: over its raw SHA-256 digest, in base64.
-    QString signArchive(const QByteArray &archive) const
-    {
-        const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
-        QByteArray signature(64, Qt::Uninitialized);
-        size_t size = size_t(signature.size());
-        EVP_MD_CTX *context = EVP_MD_CTX_new();
-        const bool signedIt =
-            context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-            EVP_DigestSign(context, reinterpret_cast<unsigned char *>(signature.data()), &size,
-                           reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size())) == 1;
-        EVP_MD_CTX_free(context);
-        return signedIt ? QString::fromLatin1(signature.left(int(size)).toBase64()) : QString();
-    }
-
-private:
-    EVP_PKEY *key = nullptr;
-};
 
 // The beginnings of what the download itself may report; what comes after a checked archive
 // (unpacking, the hand-over) says other things.
@@ -138,6 +92,8 @@ private slots:
     void byteSizes();
     void archiveNames_data();
     void archiveNames();
+    void fallbackNameTakesTheTagAsAName_data();
+    void fallbackNameTakesTheTagAsAName();
     void percentages_data();
     void percentages();
     void archiveCheck_data();
@@ -272,6 +228,41 @@ void UpdateDownloadTest::archiveNames()
     QCOMPARE(updateArchiveFileName(fileName, QStringLiteral("32"), QStringLiteral("v7")), name);
 }
 
+void UpdateDownloadTest::fallbackNameTakesTheTagAsAName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("tagPart"); // what the tag becomes in "Velora安装包制作助手-Win-32-<tagPart>.zip"
+
+    const QString longTag(300, QLatin1Char('x'));
+    QTest::newRow("plain") << "" << "v7" << "v7";
+    QTest::newRow("Chinese, spaces, dots") << "" << "2.0 正式版 .." << "2.0 正式版 ..";
+    QTest::newRow("climbing with slashes") << "" << "x/../../victim/a" << "x_.._.._victim_a";
+    QTest::newRow("climbing with back slashes") << "" << "x\\..\\..\\victim\\a" << "x_.._.._victim_a";
+    QTest::newRow("absolute") << "" << "/home/victim/a" << "_home_victim_a";
+    QTest::newRow("drive letter") << "" << "C:\\Users\\victim" << "C__Users_victim";
+    QTest::newRow("UNC") << "" << "\\\\server\\share" << "__server_share";
+    QTest::newRow("stream") << "" << "v7:evil" << "v7_evil";
+    QTest::newRow("control characters") << "" << "v7\n\t\x7f" << "v7___";
+    QTest::newRow("wildcards") << "" << "[beta] *?" << "_beta_ __";
+    QTest::newRow("quotes stay") << "" << "'‘’‚‛\"" << "'‘’‚‛\"";
+    QTest::newRow("300 characters") << "" << longTag << longTag;
+    QTest::newRow("file of separators only") << "a/b/" << "../x" << ".._x";
+    QTest::newRow("file ending in dot dot") << "a\\.." << "/x" << "_x";
+}
+
+void UpdateDownloadTest::fallbackNameTakesTheTagAsAName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, tag);
+    QFETCH(QString, tagPart);
+    const QString name = updateArchiveFileName(fileName, QStringLiteral("32"), tag);
+    QCOMPARE(name, QStringLiteral("Velora安装包制作助手-Win-32-") + tagPart + QStringLiteral(".zip"));
+    // A name, never a path: joined to the download folder it stays directly inside it.
+    const QString joined = QDir::cleanPath(QDir(QStringLiteral("/tmp/k/Kestrum_update")).filePath(name));
+    QCOMPARE(QFileInfo(joined).path(), QStringLiteral("/tmp/k/Kestrum_update"));
+}
+
 void UpdateDownloadTest::percentages_data()
 {
     QTest::addColumn<qint64>("received");
@@ -321,10 +312,8 @@ void UpdateDownloadTest::archiveCheck_data()
     const QString sizeMismatch = QStringLiteral("更新包的大小与官网公布的不一致（官网公布 %1 字节，实际下载 300000 字节），"
                                                 "文件可能不完整或已被篡改。");
     const QString digestMismatch = QStringLiteral("更新包的 SHA-256 校验值与官网公布的不一致，文件可能已损坏或被篡改。");
-    const QString noSignature = QStringLiteral("官网没有为这个更新包提供数字签名，无法确认它来自官方，已拒绝安装。");
-    const QString badSignatureForm = QStringLiteral("更新包的数字签名格式无效，无法确认它来自官方，已拒绝安装。");
-    const QString wrongSignature =
-        QStringLiteral("更新包的数字签名校验失败：它不是官方发布的文件，或在传输中被改动，已拒绝安装。");
+    const QString notVouched =
+        QStringLiteral("官网没有公布这个更新包的大小和 SHA-256 校验值，无法确认它来自官方，已拒绝安装。");
 
     QTest::newRow("nothing asked") << archive << expect("", -1, "") << QByteArray() << "";
     QTest::newRow("size matches") << archive << expect("", 300000, "") << QByteArray() << "";
@@ -338,22 +327,16 @@ void UpdateDownloadTest::archiveCheck_data()
                                       << "官网公布的 SHA-256 校验值格式无效，无法核对更新包。";
     QTest::newRow("digest not hex") << archive << expect(QString(64, QLatin1Char('g')), -1, "") << QByteArray()
                                     << "官网公布的 SHA-256 校验值格式无效，无法核对更新包。";
-    QTest::newRow("signature without a key is not asked for")
-        << archive << expect("", -1, "bm90IGEgc2lnbmF0dXJl") << QByteArray() << "";
-    QTest::newRow("key, signature verifies") << archive << expect("", -1, signingKey.signArchive(archive)) << key << "";
-    QTest::newRow("key, signature and digest") << archive << expect(digest, 300000, signingKey.signArchive(archive))
-                                               << key << "";
-    QTest::newRow("key, no signature") << archive << expect(digest, 300000, "") << key << noSignature;
-    QTest::newRow("key, signature of another file")
-        << archive << expect("", -1, signingKey.signArchive(other)) << key << wrongSignature;
-    QTest::newRow("key, signature of another file, right digest")
-        << archive << expect(digest, -1, signingKey.signArchive(other)) << key << wrongSignature;
-    QTest::newRow("key, signature not base64") << archive << expect("", -1, "****") << key << badSignatureForm;
-    QTest::newRow("key, signature too short") << archive << expect("", -1, "c2hvcnQ=") << key << badSignatureForm;
-    QTest::newRow("another key") << archive << expect("", -1, signingKey.signArchive(archive))
-                                 << QByteArray(32, '\x5a') << wrongSignature;
-    QTest::newRow("broken key") << archive << expect("", -1, signingKey.signArchive(archive)) << QByteArray("short")
-                                << "本程序内置的更新签名公钥无效，无法确认更新包来自官方。";
+    // With a key, the signed statement vouched for size and digest before the download; here both
+    // must be given and hold. The signature itself was checked then, not here.
+    QTest::newRow("key, size and digest match") << archive << expect(digest, 300000, "c2ln") << key << "";
+    QTest::newRow("key, no digest") << archive << expect("", 300000, "c2ln") << key << notVouched;
+    QTest::newRow("key, no size") << archive << expect(digest, -1, "c2ln") << key << notVouched;
+    QTest::newRow("key, neither") << archive << expect("", -1, "c2ln") << key << notVouched;
+    QTest::newRow("key, digest of another file") << archive << expect(sha256Hex(other), 300000, "c2ln") << key
+                                                 << digestMismatch;
+    QTest::newRow("key, size differs") << archive << expect(digest, 299999, "c2ln") << key
+                                       << sizeMismatch.arg(299999);
 }
 
 void UpdateDownloadTest::archiveCheck()
@@ -752,11 +735,13 @@ void UpdateDownloadTest::archiveIsCheckedBeforeInstalling_data()
     QTest::newRow("digest differs") << false << sha256Hex(other) << qint64(-1) << ""
                                     << "更新包的 SHA-256 校验值与官网公布的不一致";
     QTest::newRow("size differs") << false << "" << qint64(399999) << "" << "更新包的大小与官网公布的不一致";
-    QTest::newRow("key, signature missing") << true << sha256Hex(archive) << qint64(-1) << ""
-                                            << "官网没有为这个更新包提供数字签名";
-    QTest::newRow("key, signature invalid") << true << "" << qint64(-1) << signingKey.signArchive(other)
-                                            << "更新包的数字签名校验失败";
-    QTest::newRow("key, signature valid") << true << "" << qint64(-1) << signingKey.signArchive(archive) << "";
+    QTest::newRow("key, size and digest given") << true << sha256Hex(archive) << qint64(400000) << "c2ln" << "";
+    QTest::newRow("key, size missing") << true << sha256Hex(archive) << qint64(-1) << "c2ln"
+                                       << "官网没有公布这个更新包的大小和 SHA-256 校验值";
+    QTest::newRow("key, digest missing") << true << "" << qint64(400000) << "c2ln"
+                                         << "官网没有公布这个更新包的大小和 SHA-256 校验值";
+    QTest::newRow("key, digest differs") << true << sha256Hex(other) << qint64(400000) << "c2ln"
+                                         << "更新包的 SHA-256 校验值与官网公布的不一致";
 }
 
 void UpdateDownloadTest::archiveIsCheckedBeforeInstalling()

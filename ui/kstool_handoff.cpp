@@ -3,14 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "buildconstants.h"
+#include "platform/host.h"
 #include "ui/dialogs.h"
+#include "update/download.h"
 #include "update/handoff.h"
 #include "update/unpack.h"
 #include "update/unpackdirectory.h"
@@ -26,7 +27,8 @@ void ksTool::installDownloadedUpdate()
     setUpdateProgress(QStringLiteral("下载完成，正在解压绿色版…"), -1);
     QCoreApplication::processEvents();
 
-    const QString downloadDir = QFileInfo(updateZipPath).absolutePath();
+    // The fixed download folder, never the archive's: the archive's name came from the server.
+    const QString downloadDir = updateDownloadDir(privateTempRoot());
     const QString extractDir = unpackDirectory(downloadDir, updateTag);
     QDir(extractDir).removeRecursively();
     QDir().mkpath(extractDir);
@@ -71,7 +73,7 @@ bool ksTool::launchUpdater(const QString &newBuildRoot, QString &error)
     UpdaterLaunch launch;
     launch.program = updater;
     launch.arguments = updaterArguments(newBuildRoot, installDir, QLatin1String(ownExeName),
-                                        QCoreApplication::applicationPid(), QFileInfo(updateZipPath).absolutePath());
+                                        QCoreApplication::applicationPid(), updateDownloadDir(privateTempRoot()));
     launch.workingDirectory = QDir::toNativeSeparators(installDir);
     launch.environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), runtimeDir);
 

@@ -9,6 +9,7 @@
 #include "buildconstants.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
+#include "update/download.h"
 #include "update/handoff.h"
 #include "update/updaterwindow.h"
 
@@ -105,6 +106,18 @@ bool holdsInstallation(const QString &cleanup, const QString &target)
 }
 
 } // namespace
+
+bool isToolDownloadFolder(const QString &path, const QString &tempRoot)
+{
+    if (path.isEmpty() || tempRoot.isEmpty())
+        return false;
+    if (QString::compare(QDir::cleanPath(path), QDir::cleanPath(updateDownloadDir(tempRoot)),
+                         hostPathCaseSensitivity()) != 0)
+        return false;
+    // Deleting through a link would empty whatever it points at.
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink() && !info.isJunction();
+}
 
 bool isUpdaterInvocation(const QStringList &arguments)
 {
@@ -229,7 +242,10 @@ int runApplyUpdate(const QStringList &arguments)
         return 4;
     }
 
-    if (!options.cleanup.isEmpty() && !holdsInstallation(options.cleanup, options.target)) {
+    // Only the download folder the tool itself makes goes, never a folder the command line merely
+    // names: the clean-up deletes everything below it.
+    if (isToolDownloadFolder(options.cleanup, privateTempRoot()) &&
+        !holdsInstallation(options.cleanup, options.target)) {
         QThread::msleep(cleanupDelayMs);
         QDir(options.cleanup).removeRecursively();
     }

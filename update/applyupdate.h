@@ -5,7 +5,7 @@
 
 // The updater mode of the executable: a copy of the program, started by the window's hand-over
 // with "--apply-update", waits for the old program to end, copies the new build over the
-// installation and starts it.
+// installation, starts it and deletes the download folder ("--cleanup", when it is the tool's own).
 
 // True when any argument is exactly "--apply-update" (letter case counts).
 bool isUpdaterInvocation(const QStringList &arguments);
@@ -22,6 +22,11 @@ QString argumentValue(const QStringList &arguments, const QString &name);
 // Appends the relative paths ("dir/file") of every file below sourceDir/prefix, hidden and system
 // files included, in the file system's order; directories are descended into, not listed.
 void collectUpdateFiles(const QString &sourceDir, const QString &prefix, QStringList &files);
+
+// Whether the updater may delete path after a successful update ("--cleanup"): only when it is
+// the download folder the tool makes, updateDownloadDir(tempRoot) (the same after clean-up, letter
+// case ignored where the host ignores it), and a real folder, not a link or junction to one.
+bool isToolDownloadFolder(const QString &path, const QString &tempRoot);
 
 // The program names looked for in the installation after copying, first found is started: the
 // "--exe" name (programName), then the names the tool has had; each name once, first place kept.

@@ -4,14 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 namespace {
 
-constexpr int ed25519KeySize = 32;
-constexpr int ed25519SignatureSize = 64;
 constexpr int sha256Size = 32;
 
 // The archive's SHA-256, read a megabyte at a time; empty when it cannot be read to the end.
@@ -35,24 +29,6 @@ QByteArray sha256Of(const QString &path, QString &error)
         hash.addData(piece.constData(), int(got));
     }
     return hash.result();
-}
-
-bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature)
-{
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData()),
-                                    size_t(publicKey.size())),
-        &EVP_PKEY_free);
-    if (!key)
-        return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    // Ed25519 signs in one pass; no digest is named, the message is the archive's digest.
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char *>(message.constData()),
-                            size_t(message.size())) == 1;
 }
 
 bool isSha256Hex(const QString &text)
@@ -86,44 +62,26 @@ bool checkUpdateArchive(const QString &path, const ArchiveExpectation &expected,
         return false;
     }
 
-    const bool wantsDigest = !expected.sha256Hex.isEmpty();
-    const bool wantsSignature = !publicKey.isEmpty();
-    if (!wantsDigest && !wantsSignature)
+    // With a signing key the entry's signed statement vouched for the size and the digest (see
+    // entrysignature.h); without either of them the archive would be taken on trust.
+    if (!publicKey.isEmpty() && (expected.size < 0 || expected.sha256Hex.isEmpty())) {
+        error = QStringLiteral("官网没有公布这个更新包的大小和 SHA-256 校验值，无法确认它来自官方，已拒绝安装。");
+        return false;
+    }
+    if (expected.sha256Hex.isEmpty())
         return true;
 
     // Refuse what cannot be checked before reading a possibly large file.
-    if (wantsDigest && !isSha256Hex(expected.sha256Hex)) {
+    if (!isSha256Hex(expected.sha256Hex)) {
         error = QStringLiteral("官网公布的 SHA-256 校验值格式无效，无法核对更新包。");
         return false;
-    }
-    QByteArray signature;
-    if (wantsSignature) {
-        if (publicKey.size() != ed25519KeySize) {
-            error = QStringLiteral("本程序内置的更新签名公钥无效，无法确认更新包来自官方。");
-            return false;
-        }
-        if (expected.signatureBase64.isEmpty()) {
-            error = QStringLiteral("官网没有为这个更新包提供数字签名，无法确认它来自官方，已拒绝安装。");
-            return false;
-        }
-        const auto decoded = QByteArray::fromBase64Encoding(expected.signatureBase64.toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.size() != ed25519SignatureSize) {
-            error = QStringLiteral("更新包的数字签名格式无效，无法确认它来自官方，已拒绝安装。");
-            return false;
-        }
-        signature = decoded.decoded;
     }
 
     const QByteArray digest = sha256Of(path, error);
     if (digest.isEmpty())
         return false;
-    if (wantsDigest && digest != QByteArray::fromHex(expected.sha256Hex.toLatin1())) {
+    if (digest != QByteArray::fromHex(expected.sha256Hex.toLatin1())) {
         error = QStringLiteral("更新包的 SHA-256 校验值与官网公布的不一致，文件可能已损坏或被篡改。");
-        return false;
-    }
-    if (wantsSignature && !verifyEd25519(publicKey, digest, signature)) {
-        error = QStringLiteral("更新包的数字签名校验失败：它不是官方发布的文件，或在传输中被改动，已拒绝安装。");
         return false;
     }
     return true;

@@ -26,6 +26,17 @@ QString updateDownloadDir(const QString &tempRoot)
     return QDir(tempRoot).filePath(QStringLiteral("Kestrum_update"));
 }
 
+QString tagAsFileName(const QString &tag)
+{
+    static const QString replaced = QStringLiteral("/\\:[]*?");
+    QString name = tag;
+    for (QChar &c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || replaced.contains(c))
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
 QString updateArchiveFileName(const QString &fileName, const QString &archTag, const QString &remoteTag)
 {
     // The name comes from the server: only its last component may decide where the file goes. A
@@ -34,7 +45,7 @@ QString updateArchiveFileName(const QString &fileName, const QString &archTag, c
     const QString last = fileName.split(separators).constLast();
     if (!last.isEmpty() && last != QLatin1String(".") && last != QLatin1String(".."))
         return last;
-    return QStringLiteral("Velora安装包制作助手-Win-%1-%2.zip").arg(archTag, remoteTag);
+    return QStringLiteral("Velora安装包制作助手-Win-%1-%2.zip").arg(archTag, tagAsFileName(remoteTag));
 }
 
 int downloadPercent(qint64 received, qint64 total)

@@ -12,10 +12,16 @@ QString formatByteSize(qint64 bytes);
 // host's private temporary root).
 QString updateDownloadDir(const QString &tempRoot);
 
+// The tag from the server as part of a file name (the fallback archive name, the unpack folder):
+// it may only name, never lead anywhere, so separators, ":" (drives and streams on Windows) and
+// control characters become "_"; so do "[", "]", "*" and "?", which PowerShell reads as wildcards
+// in the unpack destination.
+QString tagAsFileName(const QString &tag);
+
 // The archive's file name: the last component of the server's fileName, so that the archive
 // always lands directly in the download directory whatever the server sends (any "/", "\" or
 // drive colon counts as a separator); when that leaves no usable name (empty, "." or ".."),
-// "Velora安装包制作助手-Win-<archTag>-<remoteTag>.zip".
+// "Velora安装包制作助手-Win-<archTag>-<tagAsFileName(remoteTag)>.zip".
 QString updateArchiveFileName(const QString &fileName, const QString &archTag, const QString &remoteTag);
 
 // How far a download is: (received × 100) ÷ total, truncated, in 64-bit arithmetic; -1 when the

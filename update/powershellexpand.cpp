@@ -9,13 +9,43 @@
 
 QString powerShellLiteral(const QString &path)
 {
-    return QDir::toNativeSeparators(path).replace(QLatin1Char('\''), QLatin1String("''"));
+    // PowerShell ends a single-quoted string at any of its five quote characters, and reads any
+    // two of them in a row as one quote; doubling each keeps it inside.
+    QString literal;
+    const QString native = QDir::toNativeSeparators(path);
+    literal.reserve(native.size() + 8);
+    for (const QChar c : native) {
+        if (isPowerShellSingleQuote(c))
+            literal += c;
+        literal += c;
+    }
+    return literal;
+}
+
+bool isPowerShellSingleQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || (c.unicode() >= 0x2018 && c.unicode() <= 0x201b);
+}
+
+QString powerShellWildcardEscaped(const QString &path)
+{
+    QString escaped;
+    escaped.reserve(path.size() + 4);
+    for (const QChar c : path) {
+        if (c == QLatin1Char('`') || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('*') ||
+            c == QLatin1Char('?'))
+            escaped += QLatin1Char('`');
+        escaped += c;
+    }
+    return escaped;
 }
 
 QStringList expandArchiveArguments(const QString &zipPath, const QString &destDir)
 {
+    // Expand-Archive has no literal form of the destination: it reads -DestinationPath as a
+    // wildcard pattern, so a folder with "[" in its path would match nothing (or another folder).
     const QString script = QStringLiteral("Expand-Archive -LiteralPath '%1' -DestinationPath '%2' -Force")
-                               .arg(powerShellLiteral(zipPath), powerShellLiteral(destDir));
+                               .arg(powerShellLiteral(zipPath), powerShellLiteral(powerShellWildcardEscaped(destDir)));
     return {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
             QStringLiteral("-Command"), script};
 }

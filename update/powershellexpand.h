@@ -5,11 +5,20 @@
 
 // Unpacking with PowerShell's Expand-Archive, as the Windows build does it.
 
-// path with native separators and every single quote doubled, to stand inside '…' in a script.
+// Whether PowerShell takes c as a single quote: ' and the typographic ‘ ’ ‚ ‛ (U+2018–U+201B).
+bool isPowerShellSingleQuote(QChar c);
+
+// path with native separators and every single quote of each of those five kinds doubled, to
+// stand inside '…' in a script.
 QString powerShellLiteral(const QString &path);
 
+// path as a PowerShell wildcard pattern that matches only itself: "`" before every "[", "]", "*",
+// "?" and "`".
+QString powerShellWildcardEscaped(const QString &path);
+
 // "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command" and
-// "Expand-Archive -LiteralPath '<zip>' -DestinationPath '<dest>' -Force".
+// "Expand-Archive -LiteralPath '<zip>' -DestinationPath '<dest>' -Force", zip as a literal and
+// dest as a wildcard-escaped pattern, both in powerShellLiteral()'s form.
 QStringList expandArchiveArguments(const QString &zipPath, const QString &destDir);
 
 // Runs program with arguments and waits startMs for it to start and finishMs for it to end. True

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "buildconstants.h"
+#include "update/entrysignature.h"
 
 namespace {
 
@@ -55,6 +56,18 @@ void setBox(CheckPlan &plan, CheckPlan::BoxKind kind, const QString &title, cons
 }
 
 } // namespace
+
+UpdateStatementFields statementFields(const VersionEntry &entry, const BuildIdentity &build)
+{
+    UpdateStatementFields fields;
+    fields.arch = build.archTag;
+    fields.version = entry.version;
+    fields.tag = entry.tag;
+    fields.file = entry.file;
+    fields.size = entry.expected.size;
+    fields.sha256Hex = entry.expected.sha256Hex;
+    return fields;
+}
 
 BuildIdentity thisBuild()
 {
@@ -144,6 +157,18 @@ CheckPlan planCheckOutcome(bool manual, const CheckResponse &response, const Bui
 
     if (manual)
         plan.status = CheckPlan::ClearStatus;
+    // A build with a signing key believes nothing of a newer build's entry that its publisher did
+    // not sign: not the version (an old build offered as newer), not the names that decide where
+    // files go, not the size and digest the download is checked against.
+    QString signatureError;
+    if (!settings.signingPublicKey.isEmpty() &&
+        !verifyUpdateStatement(statementFields(entry, build), entry.expected.signatureBase64,
+                               settings.signingPublicKey, signatureError)) {
+        setBox(plan, CheckPlan::WarningBox, QStringLiteral("更新失败"),
+               QStringLiteral("官网公布的新版本未通过数字签名校验，已拒绝更新，没有下载任何文件。\n\n%1")
+                   .arg(signatureError));
+        return plan;
+    }
     plan.offer = true;
     plan.offered = entry;
     // One pass over all four: a tag that itself holds "%2" stays as it is.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "update/archivecheck.h"
+#include "update/entrysignature.h"
 #include "update/updatesettings.h"
 
 // The update check as plain data: what the version reply says, and what the window does about
@@ -28,6 +29,9 @@ struct VersionEntry {
     QString url; // always HTTPS: the reply's own, or the fallback download URL
     ArchiveExpectation expected;
 };
+
+// The fields of entry that its signature covers, for the build that read it.
+UpdateStatementFields statementFields(const VersionEntry &entry, const BuildIdentity &build);
 
 // What a version reply body holds for one architecture.
 struct VersionReply {
@@ -68,7 +72,9 @@ struct CheckPlan {
 };
 
 // The plan for a finished check; manual is whether the user asked for it (an automatic check
-// shows nothing but an offer).
+// shows nothing but an offer). With a signing key in settings, a newer build whose entry's
+// signature does not verify over its statement is not offered: the plan is the warning
+// "更新失败" with the reason instead, for automatic checks too (it stands where the offer would).
 CheckPlan planCheckOutcome(bool manual, const CheckResponse &response, const BuildIdentity &build,
                            const UpdateSettings &settings);
 

@@ -48,13 +48,19 @@ QByteArray makeSigningKey(const QString &keyPath)
     return runTool(entryTool, {QStringLiteral("--new-key"), keyPath}).trimmed();
 }
 
+QByteArray updateEntry(const QString &zipPath, const QStringList &options)
+{
+    return runTool(entryTool, options + QStringList{zipPath});
+}
+
 bool publishVersion2(LocalUpdateServer &server, const QString &zipPath, const QString &zipName, const QString &archTag,
-                     const QString &signingKey)
+                     const QString &signingKey, const QString &tag)
 {
     const QString archiveUrl = server.url(QStringLiteral("/files/v2.zip"));
-    const QByteArray entry =
-        runTool(entryTool, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"), archiveUrl,
-                            QStringLiteral("--file"), zipName, QStringLiteral("--key"), signingKey, zipPath});
+    const QByteArray entry = updateEntry(
+        zipPath, {QStringLiteral("--version"), QStringLiteral("2"), QStringLiteral("--url"), archiveUrl,
+                  QStringLiteral("--arch=") + archTag, QStringLiteral("--tag=") + tag,
+                  QStringLiteral("--file=") + zipName, QStringLiteral("--key"), signingKey});
     if (entry.isEmpty())
         return false;
     QJsonObject latest;

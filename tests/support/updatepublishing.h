@@ -22,11 +22,15 @@ bool zipFolder(const QString &root, const QString &prefix, const QString &zipPat
 // build setting takes it (base64), empty when the key could not be made.
 QByteArray makeSigningKey(const QString &keyPath);
 
+// The entry scripts/update-entry prints for the archive at zipPath with these options (--version,
+// --url, --key, ...); empty when the tool failed.
+QByteArray updateEntry(const QString &zipPath, const QStringList &options);
+
 // Serves the archive at zipPath as version 2 of archTag's build on server: /files/v2.zip, and
-// /api/version.php naming it as zipName with its size, digest and the signature of signingKey
-// (scripts/update-entry). False when any step failed.
+// /api/version.php naming it as zipName with tag, its size, digest and the signature of
+// signingKey (scripts/update-entry). False when any step failed.
 bool publishVersion2(LocalUpdateServer &server, const QString &zipPath, const QString &zipName, const QString &archTag,
-                     const QString &signingKey);
+                     const QString &signingKey, const QString &tag = QStringLiteral("v2"));
 
 // Points the test harness at server for an update it accepts: the host, the build's public key
 // (base64), the CA it trusts and the log its boxes go to. caPath and dialogLog as the harness is

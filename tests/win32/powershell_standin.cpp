@@ -2,10 +2,15 @@
 // command line the tool's unpacking uses,
 //   powershell -NoProfile -ExecutionPolicy Bypass -Command
 //       "Expand-Archive -LiteralPath '<zip>' -DestinationPath '<dir>' -Force"
-// (single quotes doubled inside the quoted paths), and really unpacks the zip: stored and deflated
-// entries, overwriting existing files, folders made as needed. Success exits with 0; a missing
-// file, a damaged archive or another command line writes a message to standard error in the ANSI
-// code page, as PowerShell's own errors arrive, and exits with 1.
+// and really unpacks the zip: stored and deflated entries, overwriting existing files, folders made
+// as needed. The script line is split as PowerShell splits it: a single-quoted string opens and
+// ends at any of the five single quotes (' ‘ ’ ‚ ‛), two of them in a row stand for the second; a
+// quote the tool failed to double therefore ends its path early and the line is refused. The
+// destination is a wildcard pattern, as Expand-Archive reads it: "`" takes the next character
+// literally, and an unescaped "[", "]", "*" or "?" fails as the real command fails on such a
+// folder. Success exits with 0; a missing file, a damaged archive or another command line writes
+// a message to standard error in the ANSI code page, as PowerShell's own errors arrive, and exits
+// with 1.
 //
 // When KESTRUM_POWERSHELL_RECORD names a file, the script line of every run is appended to it
 // (UTF-8, one line per run), so a test can tell whether and how PowerShell was started.
@@ -64,19 +69,25 @@ void record(const std::wstring &script)
     }
 }
 
-// Reads a single-quoted PowerShell string at text[at]; '' stands for one quote.
+bool isSingleQuote(wchar_t c)
+{
+    return c == L'\'' || (c >= 0x2018 && c <= 0x201b);
+}
+
+// Reads a single-quoted PowerShell string at text[at]: any of the five quotes opens and ends it,
+// and a quote followed by another stands for the second one.
 bool readQuoted(const std::wstring &text, size_t &at, std::wstring &value)
 {
-    if (at >= text.size() || text[at] != L'\'')
+    if (at >= text.size() || !isSingleQuote(text[at]))
         return false;
     value.clear();
     for (++at; at < text.size(); ++at) {
-        if (text[at] != L'\'') {
+        if (!isSingleQuote(text[at])) {
             value += text[at];
             continue;
         }
-        if (at + 1 < text.size() && text[at + 1] == L'\'') {
-            value += L'\'';
+        if (at + 1 < text.size() && isSingleQuote(text[at + 1])) {
+            value += text[at + 1];
             ++at;
             continue;
         }
@@ -84,6 +95,26 @@ bool readQuoted(const std::wstring &text, size_t &at, std::wstring &value)
         return true;
     }
     return false;
+}
+
+// The one path a wildcard pattern names, when it names exactly one: "`" escapes the next
+// character; an unescaped wildcard character makes it a pattern, which this stand-in refuses.
+bool literalFromPattern(const std::wstring &pattern, std::wstring &path)
+{
+    path.clear();
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        const wchar_t c = pattern[at];
+        if (c == L'`') {
+            if (++at == pattern.size())
+                return false;
+            path += pattern[at];
+            continue;
+        }
+        if (c == L'[' || c == L']' || c == L'*' || c == L'?')
+            return false;
+        path += c;
+    }
+    return true;
 }
 
 bool expect(const std::wstring &text, size_t &at, const std::wstring &word)
@@ -237,8 +268,11 @@ int wmain(int argc, wchar_t **argv)
     const std::wstring script = argv[5];
     record(script);
     std::wstring zip;
-    std::wstring dest;
-    if (!parseScript(script, zip, dest))
+    std::wstring destPattern;
+    if (!parseScript(script, zip, destPattern))
         return fail(L"powershell stand-in: unexpected script: " + script);
+    std::wstring dest;
+    if (!literalFromPattern(destPattern, dest))
+        return fail(L"New-Item : An item with the specified name " + destPattern + L" already exists.");
     return expand(zip, dest);
 }

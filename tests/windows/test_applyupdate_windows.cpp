@@ -279,7 +279,10 @@ void ApplyUpdateWindowsTest::replaceReachesBeyondMaxPath()
 
 void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
 {
-    const QString download = path(QStringLiteral("Kestrum_update"));
+    // The download folder the updater deletes is the tool's own: Kestrum_update in the temporary
+    // folder both share.
+    const QString temp = path(QStringLiteral("temp"));
+    const QString download = temp + QStringLiteral("/Kestrum_update");
     const QString source = download + QStringLiteral("/extract_v2/Kestrum");
     const QString target = path(QStringLiteral("安装 目录"));
     const QString record = path(QStringLiteral("started.txt"));
@@ -309,6 +312,8 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), qtDir);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), qtDir + QStringLiteral("\\platforms"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(temp));
+    environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(temp));
     environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), path(QStringLiteral("dialogs.jsonl")));
     environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), QDir::toNativeSeparators(record));
 

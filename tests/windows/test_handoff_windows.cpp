@@ -52,6 +52,8 @@ private slots:
 
     void unpacksThroughPowerShell();
     void pathsWithSingleQuotes();
+    void pathsWithEveryQuoteAndBrackets_data();
+    void pathsWithEveryQuoteAndBrackets();
     void overwritesExistingFiles();
     void failingPowerShellReportsItsError();
     void unreadableArchiveNeverReachesPowerShell();
@@ -157,6 +159,49 @@ void WindowsHandoffTest::pathsWithSingleQuotes()
     VERIFY_TEXT(extractUpdateArchive(zip, dest, error), error);
     QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum-32.exe")), QByteArray("MZ"));
     QVERIFY(powerShellRuns().first().contains(QStringLiteral("O''Brien''s ''update''")));
+}
+
+void WindowsHandoffTest::pathsWithEveryQuoteAndBrackets_data()
+{
+    // PowerShell ends a single-quoted string at any of five quotes; its destination is a wildcard
+    // pattern. The profile folder (above the download), the archive's name (from the server) and
+    // the unpack folder carry them.
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("zipName");
+    QTest::addColumn<QString>("destName");
+    for (const QString &quote : {QStringLiteral("'"), QStringLiteral("‘"), QStringLiteral("’"), QStringLiteral("‚"),
+                                 QStringLiteral("‛")}) {
+        QTest::addRow("U+%04X", quote.at(0).unicode())
+            << QStringLiteral("D%1Souza [x]").arg(quote) << QStringLiteral("x%1; calc; #.zip").arg(quote)
+            << QStringLiteral("extract_v%1%1[2]").arg(quote);
+    }
+    QTest::newRow("brackets and a back quote") << "[Admin] (x)" << "[v2].zip" << "extract_[v2]`";
+}
+
+void WindowsHandoffTest::pathsWithEveryQuoteAndBrackets()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, zipName);
+    QFETCH(QString, destName);
+    const QString folder = path(profile + QStringLiteral("/Kestrum_update"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString zip = folder + QLatin1Char('/') + zipName;
+    writeZipFixture(zip, {{"Kestrum v2/Kestrum-32.exe", "MZ quoted", ZipFixtureEntry::File, true}});
+    const QString dest = folder + QLatin1Char('/') + destName;
+    QVERIFY(QDir().mkpath(dest));
+
+    QString error;
+    VERIFY_TEXT(extractUpdateArchive(zip, dest, error), error);
+    // The stand-in split the line into exactly these two paths and unpacked into the second.
+    QCOMPARE(treeOf(dest), (QStringList{"Kestrum v2", "Kestrum v2/Kestrum-32.exe"}));
+    QCOMPARE(readTestFile(dest + QStringLiteral("/Kestrum v2/Kestrum-32.exe")), QByteArray("MZ quoted"));
+    // Nothing else came of the line: no file or folder from a path cut short.
+    QStringList beside = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    beside.sort();
+    QStringList expected{destName, zipName};
+    expected.sort();
+    QCOMPARE(beside, expected);
+    QCOMPARE(powerShellRuns(), QStringList{expandArchiveArguments(zip, dest).last()});
 }
 
 void WindowsHandoffTest::overwritesExistingFiles()
