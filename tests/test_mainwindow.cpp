@@ -23,6 +23,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "ui/dialogs.h"
 #include "ui/kstool.h"
 #include "ui/nowheelcombofilter.h"
 #include "ui/skinpreview.h"
@@ -88,6 +89,8 @@ private slots:
     void wheelOverClosedComboChangesNothing_data();
     void wheelOverClosedComboChangesNothing();
     void wheelPassesWhileThePopupIsOpen();
+    void boxesShowMarkupAsTyped_data();
+    void boxesShowMarkupAsTyped();
 
 private:
     ksTool *window = nullptr;
@@ -550,6 +553,52 @@ void MainWindowTest::wheelPassesWhileThePopupIsOpen()
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QVERIFY(!filter.eventFilter(&combo, &press)); // other events are never touched
+}
+
+void MainWindowTest::boxesShowMarkupAsTyped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("information") << int(DialogRequest::Information);
+    QTest::newRow("warning") << int(DialogRequest::Warning);
+    QTest::newRow("question") << int(DialogRequest::Question);
+    QTest::newRow("choice") << int(DialogRequest::Choice);
+}
+
+// Box texts carry names from outside (a folder, the update server's tag): markup in them is shown
+// as typed, not rendered.
+void MainWindowTest::boxesShowMarkupAsTyped()
+{
+    QFETCH(int, kind);
+    const QString text = QStringLiteral("发现新版本 <b>v9</b><img src=\"x.png\"><a href=\"http://x\">点此</a>");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        format = box->textFormat();
+        shown = box->text();
+        box->done(QMessageBox::Cancel);
+    });
+    switch (DialogRequest::Kind(kind)) {
+    case DialogRequest::Information:
+        showInformation(window, QStringLiteral("提示"), text);
+        break;
+    case DialogRequest::Warning:
+        showWarning(window, QStringLiteral("更新失败"), text);
+        break;
+    case DialogRequest::Question:
+        askQuestion(window, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        break;
+    default:
+        askChoice(window, QStringLiteral("发现新版本"), text, QStringLiteral("立即更新"), QStringLiteral("稍后"));
+        break;
+    }
+    QVERIFY(seen);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(MainWindowTest)

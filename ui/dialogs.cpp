@@ -15,17 +15,28 @@ QMessageBox::StandardButton show(QWidget *parent, const DialogRequest &request)
 {
     if (responder())
         return responder()(request);
+    // Box texts carry paths, compiler output and the update server's words: always plain text, so
+    // a name that looks like markup is shown as typed instead of being rendered.
+    const QMessageBox::Icon icon = request.kind == DialogRequest::Warning    ? QMessageBox::Warning
+                                   : request.kind == DialogRequest::Critical ? QMessageBox::Critical
+                                   : request.kind == DialogRequest::Question ? QMessageBox::Question
+                                                                             : QMessageBox::Information;
     switch (request.kind) {
     case DialogRequest::Information:
-        return QMessageBox::information(parent, request.title, request.text, request.buttons, request.defaultButton);
     case DialogRequest::Warning:
-        return QMessageBox::warning(parent, request.title, request.text, request.buttons, request.defaultButton);
     case DialogRequest::Critical:
-        return QMessageBox::critical(parent, request.title, request.text, request.buttons, request.defaultButton);
-    case DialogRequest::Question:
-        return QMessageBox::question(parent, request.title, request.text, request.buttons, request.defaultButton);
+    case DialogRequest::Question: {
+        QMessageBox box(icon, request.title, request.text, request.buttons, parent);
+        box.setTextFormat(Qt::PlainText);
+        if (request.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(request.defaultButton);
+        if (box.exec() == -1)
+            return QMessageBox::Cancel;
+        return box.standardButton(box.clickedButton());
+    }
     case DialogRequest::Choice: {
-        QMessageBox box(QMessageBox::Information, request.title, request.text, QMessageBox::NoButton, parent);
+        QMessageBox box(icon, request.title, request.text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
         QPushButton *accept = box.addButton(request.choices.value(0), QMessageBox::AcceptRole);
         QPushButton *reject = box.addButton(request.choices.value(1), QMessageBox::RejectRole);
         box.setDefaultButton(accept);
