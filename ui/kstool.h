@@ -150,6 +150,8 @@ private:
     void finishBuildSuccess();
     bool copyFinalInstaller(QString &error);
     void failBuild(const QString &message);
+    // Whether a close may go on: true when no build runs or the user agrees to stop it.
+    bool mayCloseDuringBuild();
     void abandonBuild();
 
     // The update's progress dialog (kstool_update.cpp).
@@ -193,6 +195,8 @@ private:
     QString pendingScriptPath;
     // Held from the start of a build to its end (see claimBuildWorkspace).
     std::unique_ptr<QLockFile> workspaceLock;
+    // The question whether to stop the build is up (a close that comes meanwhile is refused).
+    bool askingToStopBuild = false;
     QString buildAppName;
     QString buildVersion;
     QString buildPublisher;
