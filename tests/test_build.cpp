@@ -728,7 +728,14 @@ void BuildTest::closingAnsweredNoKeepsTheBuild()
     QTRY_VERIFY(!recordedRuns().isEmpty());
 
     dialogs->questionAnswer = QMessageBox::StandardButton(answer);
+    // The system may ask to close again while the question is up: that asks nothing more and
+    // closes nothing.
+    dialogs->onRequest = [this](const DialogRequest &request) {
+        if (request.title == QStringLiteral("确认退出"))
+            window->close();
+    };
     QVERIFY(!window->close());
+    dialogs->onRequest = nullptr;
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("确认退出")});
     QVERIFY(!child<QPushButton>("btnBuild")->isEnabled());
     QVERIFY(!logText().contains(QStringLiteral("已停止编译")));

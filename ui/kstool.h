@@ -195,8 +195,6 @@ private:
     QString pendingScriptPath;
     // Held from the start of a build to its end (see claimBuildWorkspace).
     std::unique_ptr<QLockFile> workspaceLock;
-    // The question whether to stop the build is up (a close that comes meanwhile is refused).
-    bool askingToStopBuild = false;
     QString buildAppName;
     QString buildVersion;
     QString buildPublisher;

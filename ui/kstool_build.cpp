@@ -432,13 +432,10 @@ bool ksTool::mayCloseDuringBuild()
 {
     if (buildProcess->state() == QProcess::NotRunning)
         return true;
-    // The box runs its own event loop, in which the system may ask to close again.
-    if (askingToStopBuild)
-        return false;
-    askingToStopBuild = true;
+    // While the box is up the build goes on; a close the system asks for meanwhile never reaches
+    // here (Qt does not close a window that is already closing).
     const auto answer = askQuestion(this, QStringLiteral("确认退出"), QStringLiteral("正在生成安装包，确定要停止并退出吗？"),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    askingToStopBuild = false;
     return answer == QMessageBox::Yes;
 }
 
