@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -287,16 +288,21 @@ qint64 sizeOfTree(const QString &dir, int &files)
     return total;
 }
 
-// The compression helpers running now: processes whose command line names the helper (the
-// compiler starts it as "islzma_exe <version> <handle>") and which have islzma64.exe or
-// islzma32.exe mapped, so the list says which of the two ran (under wine, whether natively as a
-// 64-bit program). Empty where /proc is missing.
-QStringList runningCompressionHelpers()
+// The compression helpers the compiler of this process group runs now: processes of the group
+// (the compiler leads its own, see createHostProcess; wine starts the helper inside it) with
+// islzma64.exe or islzma32.exe mapped, so the list says which of the two ran (under wine, whether
+// natively as a 64-bit program). Empty where /proc is missing.
+QStringList runningCompressionHelpers(qint64 group)
 {
     QStringList seen;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().toLower().contains("islzma"))
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 3 || fields.at(2).toLongLong() != group)
             continue;
         QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
         const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll().toLower() : QByteArray();
@@ -311,18 +317,20 @@ QStringList runningCompressionHelpers()
 // the compression helpers seen running meanwhile are added to helpers.
 bool compileScript(const QString &iscc, const QString &scriptPath, double &ms, QStringList *helpers = nullptr)
 {
-    QProcess process;
+    std::unique_ptr<QProcess> owned(createHostProcess(nullptr));
+    QProcess &process = *owned;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
     QElapsedTimer timer;
     timer.start();
     startCompiler(process, iscc, {scriptPath});
     bool finished = process.waitForStarted(5000);
+    const qint64 group = process.processId();
     while (finished && process.state() != QProcess::NotRunning) {
         if (process.waitForFinished(250))
             break;
         if (helpers)
-            for (const QString &helper : runningCompressionHelpers())
+            for (const QString &helper : runningCompressionHelpers(group))
                 if (!helpers->contains(helper))
                     *helpers << helper;
     }

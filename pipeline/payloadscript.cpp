@@ -55,8 +55,8 @@ QString pathBelow(const QString &absFolder, const QString &absIcon)
 // LZMAUseSeparateProcess: the compiler is a 32-bit program; with this line it compresses in its
 // own helper, the 64-bit islzma64.exe on 64-bit Windows (and under wine, where the 32-bit
 // compiler itself may be emulated while the helper runs natively). The installer is the same
-// byte for byte, a first compile about three times faster there (bench_build). The helper ends
-// by itself when the compiler does.
+// byte for byte; under emulated wine the payload of bench_build's 200 MB folder compiles in about
+// 0.4 of the time (bench_build prints the ratio). The helper ends by itself when the compiler does.
 const char16_t setupTemplate[] = uR"(; Silent payload installer for Orvane
 
 #define MyAppName "%1"
