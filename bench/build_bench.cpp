@@ -3,13 +3,20 @@
 //  2. one whole build through the window with the bundled compiler: the whole time from the
 //     click to the result, the two compiler runs, and our own share (the rest: workspace,
 //     scripts, staging, copies);
-//  3. stage 2 again on the staged folder that build left (stage 1's real payload inside): the
-//     outer script as the tool writes it (the payload stored, the rest compressed) against the
-//     baseline that recompresses the whole folder with one tree line, and against storing
-//     everything; alternating runs, medians, installer sizes, and the whole build with either
-//     stage 2 after the same stage 1.
+//  3. stage 1 again on the same folder: the payload script as the tool writes it (compression
+//     in the compiler's own helper process, LZMAUseSeparateProcess=yes) against the same script
+//     without that line, the compiler compressing in its own 32-bit process; alternating runs,
+//     medians, which helper ran, and whether the two installers are the same byte for byte;
+//  4. stage 2 again on the staged folder that build left (stage 1's real payload inside): the
+//     outer script as the tool writes it (the payload stored, the rest compressed in the helper)
+//     against the baseline that recompresses the whole folder with one tree line in the
+//     compiler's own process, and against storing everything; alternating runs, medians,
+//     installer sizes;
+//  5. the whole build as the tool runs it against the build as first specified (both stages
+//     without the helper, stage 2 recompressing the payload), from the medians above.
 //
-//   build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage2-runs R] [--no-build] [--work DIR]
+//   build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage1-runs R] [--stage2-runs R] [--no-build]
+//               [--work DIR]
 //
 // The compiler runs through wine where the host is not Windows; the build needs the bundled
 // compiler and the runtime beside this program (bin/innosetup, bin/orvane/dist).
@@ -26,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -33,6 +41,7 @@
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/outerscript.h"
+#include "pipeline/payloadscript.h"
 #include "pipeline/staging.h"
 #include "platform/host.h"
 #include "resources/resources.h"
@@ -45,6 +54,7 @@ struct Options {
     int files = 5000;
     int megabytes = 200;
     int copyRuns = 5;
+    int stage1Runs = 3;
     int stage2Runs = 3;
     bool build = true;
     QString work;
@@ -121,10 +131,23 @@ void benchCopy(const QString &tree, const QString &work, int runs)
                 runs, median(ours), median(cp), ratio);
 }
 
-// What the build leaves for the stage 2 comparison.
+const QString separateProcessLine = QStringLiteral("LZMAUseSeparateProcess=yes");
+
+// The script without the line that moves compression into the compiler's helper process; empty
+// when the script has no such line.
+QString withoutSeparateProcess(const QString &script)
+{
+    QStringList lines = script.split(QLatin1Char('\n'));
+    if (lines.removeAll(separateProcessLine) != 1)
+        return QString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What the build leaves for the stage comparisons.
 struct BuildFigures {
     bool succeeded = false;
     double wholeMs = 0;
+    double stage1Ms = 0;
     double stage2Ms = 0;
     QString iscc;
     QString stage; // the staged folder, moved out of the workspace before the window deletes it
@@ -218,6 +241,7 @@ BuildFigures benchBuild(const QString &tree, const QString &work)
 
     figures.succeeded = compilerRuns.size() == 2;
     figures.wholeMs = whole;
+    figures.stage1Ms = compilerRuns.size() > 0 ? compilerRuns[0] : 0;
     figures.stage2Ms = compilerRuns.size() > 1 ? compilerRuns[1] : 0;
     if (stageKept)
         figures.stage = keptStage;
@@ -264,16 +288,52 @@ qint64 sizeOfTree(const QString &dir, int &files)
     return total;
 }
 
-// One compiler run as the window starts it, timed from the start request to the process's end.
-bool compileOuter(const QString &iscc, const QString &scriptPath, double &ms)
+// The compression helpers the compiler of this process group runs now: processes of the group
+// (the compiler leads its own, see createHostProcess; wine starts the helper inside it) with
+// islzma64.exe or islzma32.exe mapped, so the list says which of the two ran (under wine, whether
+// natively as a 64-bit program). Empty where /proc is missing.
+QStringList runningCompressionHelpers(qint64 group)
 {
-    QProcess process;
+    QStringList seen;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 3 || fields.at(2).toLongLong() != group)
+            continue;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll().toLower() : QByteArray();
+        for (const char *helper : {"islzma64.exe", "islzma32.exe"})
+            if (mapped.contains(helper) && !seen.contains(QLatin1String(helper)))
+                seen << QLatin1String(helper);
+    }
+    return seen;
+}
+
+// One compiler run as the window starts it, timed from the start request to the process's end;
+// the compression helpers seen running meanwhile are added to helpers.
+bool compileScript(const QString &iscc, const QString &scriptPath, double &ms, QStringList *helpers = nullptr)
+{
+    std::unique_ptr<QProcess> owned(createHostProcess(nullptr));
+    QProcess &process = *owned;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
     QElapsedTimer timer;
     timer.start();
     startCompiler(process, iscc, {scriptPath});
-    const bool finished = process.waitForStarted(5000) && process.waitForFinished(-1);
+    bool finished = process.waitForStarted(5000);
+    const qint64 group = process.processId();
+    while (finished && process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(250))
+            break;
+        if (helpers)
+            for (const QString &helper : runningCompressionHelpers(group))
+                if (!helpers->contains(helper))
+                    *helpers << helper;
+    }
     ms = timer.nsecsElapsed() / 1e6;
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
@@ -281,20 +341,122 @@ bool compileOuter(const QString &iscc, const QString &scriptPath, double &ms)
     return false;
 }
 
-void benchStage2(const BuildFigures &build, const QString &work, int runs)
+// The messages file beside the scripts, as the window writes it into its workspace.
+bool writeMessagesFile(const QString &dir)
 {
-    const QString stage = build.stage;
-    const QString dir = work + QStringLiteral("/stage2");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-
-    // The messages file beside the scripts, as the window writes it into its workspace.
     QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
     QByteArray messages = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
     if (messages.startsWith("\xEF\xBB\xBF"))
         messages.remove(0, 3);
     QString error;
-    if (messages.isEmpty() || !writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error)) {
+    return !messages.isEmpty() && writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Stage1Figures {
+    bool succeeded = false;
+    double withHelperMs = 0;    // the script as the tool writes it
+    double withoutHelperMs = 0; // without LZMAUseSeparateProcess
+};
+
+// Stage 1 with and without the compiler's helper process, on the same folder and the same
+// script apart from that one line.
+Stage1Figures benchStage1(const QString &iscc, const QString &tree, const QString &work, int runs)
+{
+    Stage1Figures figures;
+    const QString dir = work + QStringLiteral("/stage1");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    if (!writeMessagesFile(dir)) {
+        std::printf("cannot write the messages file; stage 1 comparison skipped\n");
+        return figures;
+    }
+
+    // Both variants compile the same script file into the same directory, each run's installer
+    // then moved aside, so nothing but the one line differs between them.
+    const QString out = dir + QStringLiteral("/out");
+    const QString scriptPath = dir + QStringLiteral("/setup_silent.iss");
+    QDir().mkpath(out);
+    PayloadScriptInput input;
+    input.appName = QStringLiteral("Bench App");
+    input.mainExe = QStringLiteral("app.exe");
+    input.sourceDir = tree;
+    input.compileDir = out;
+    input.outputBaseName = QStringLiteral("payload_Setup");
+    input.appId = appIdFor(input.appName);
+    QString script, error;
+    if (!buildPayloadScript(input, script, error)) {
+        std::printf("cannot make the payload script: %s\n", qPrintable(error));
+        return figures;
+    }
+
+    struct Variant {
+        const char *label;
+        QString script;
+        QString installer;
+        std::vector<double> runs;
+        QStringList helpers;
+    };
+    std::vector<Variant> variants(2);
+    variants[0].label = "as the tool writes it (LZMAUseSeparateProcess=yes)";
+    variants[0].script = script;
+    variants[1].label = "without LZMAUseSeparateProcess";
+    variants[1].script = withoutSeparateProcess(script);
+    if (variants[1].script.isEmpty()) {
+        std::printf("the payload script has no LZMAUseSeparateProcess line; stage 1 comparison skipped\n");
+        return figures;
+    }
+    for (size_t i = 0; i < variants.size(); ++i)
+        variants[i].installer = dir + QStringLiteral("/payload_%1.exe").arg(i);
+
+    bool identical = true;
+    for (int run = 0; run < runs; ++run) {
+        for (size_t k = 0; k < variants.size(); ++k) {
+            Variant &variant = variants[(run + k) % variants.size()];
+            QFile::remove(variant.installer);
+            if (!writeUtf8WithBom(scriptPath, variant.script.toUtf8(), error)) {
+                std::printf("cannot write %s: %s\n", qPrintable(scriptPath), qPrintable(error));
+                return figures;
+            }
+            double ms = 0;
+            if (!compileScript(iscc, scriptPath, ms, &variant.helpers))
+                return figures;
+            variant.runs.push_back(ms);
+            if (!QFile::rename(out + QStringLiteral("/payload_Setup.exe"), variant.installer)) {
+                std::printf("no payload_Setup.exe after compiling %s\n", variant.label);
+                return figures;
+            }
+        }
+        const QByteArray a = fileBytes(variants[0].installer), b = fileBytes(variants[1].installer);
+        identical = identical && !a.isEmpty() && a == b;
+    }
+
+    for (const Variant &variant : variants)
+        std::printf("stage 1, %s: median of %d %.1f s, installer %.2f MB; helper seen running: %s\n", variant.label,
+                    runs, median(variant.runs) / 1000, QFileInfo(variant.installer).size() / 1048576.0,
+                    variant.helpers.isEmpty() ? "none" : qPrintable(variant.helpers.join(QStringLiteral(", "))));
+    std::printf("the two payload installers are the same byte for byte in every run: %s\n", identical ? "yes" : "NO");
+    figures.withHelperMs = median(variants[0].runs);
+    figures.withoutHelperMs = median(variants[1].runs);
+    std::printf("stage 1 time, tool / without the helper: %.2f (goal <= 0.45)\n",
+                figures.withHelperMs / figures.withoutHelperMs);
+    figures.succeeded = identical;
+    return figures;
+}
+
+void benchStage2(const BuildFigures &build, const Stage1Figures &stage1, const QString &work, int runs)
+{
+    const QString stage = build.stage;
+    const QString dir = work + QStringLiteral("/stage2");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QString error;
+    if (!writeMessagesFile(dir)) {
         std::printf("cannot write the messages file; stage 2 comparison skipped\n");
         return;
     }
@@ -311,8 +473,8 @@ void benchStage2(const BuildFigures &build, const QString &work, int runs)
         QStringLiteral("Source: \"%1\\*\"; DestDir: \"{app}\"; Flags: ignoreversion recursesubdirs createallsubdirs")
             .arg(escapeInno(compilerPath(stage)));
     std::vector<Stage2Variant> variants(3);
-    variants[0].label = "as the tool writes it (payload stored, the rest compressed)";
-    variants[1].label = "baseline (one tree line, everything recompressed)";
+    variants[0].label = "as the tool writes it (payload stored, the rest compressed in the helper)";
+    variants[1].label = "baseline (one tree line, everything recompressed, no helper)";
     variants[1].entries = QStringList{treeLine};
     variants[2].label = "everything stored";
     variants[2].entries = QStringList{treeLine + QStringLiteral(" nocompression")};
@@ -326,6 +488,8 @@ void benchStage2(const BuildFigures &build, const QString &work, int runs)
         QString script = buildOuterScript(input);
         if (!variant.entries.isEmpty())
             script = withFileEntries(script, variant.entries);
+        if (i == 1) // the baseline is the script as first specified
+            script = withoutSeparateProcess(script);
         variant.script = dir + QStringLiteral("/stage2_%1.iss").arg(i);
         variant.installer = dir + QLatin1Char('/') + input.outputBaseName + QStringLiteral(".exe");
         if (script.isEmpty() || !writeUtf8WithBom(variant.script, script.toUtf8(), error)) {
@@ -341,7 +505,7 @@ void benchStage2(const BuildFigures &build, const QString &work, int runs)
             Stage2Variant &variant = variants[(run + k) % variants.size()];
             QFile::remove(variant.installer);
             double ms = 0;
-            if (!compileOuter(build.iscc, variant.script, ms))
+            if (!compileScript(build.iscc, variant.script, ms))
                 return;
             variant.runs.push_back(ms);
             variant.size = QFileInfo(variant.installer).size();
@@ -361,10 +525,13 @@ void benchStage2(const BuildFigures &build, const QString &work, int runs)
     std::printf("everything stored / tool: time %.2f, size %.4f\n", median(stored.runs) / median(tool.runs),
                 double(stored.size) / double(tool.size));
 
-    // The build's stage 1 and our own share, with either stage 2 (its median here).
-    const double others = build.wholeMs - build.stage2Ms;
-    const double before = others + median(baseline.runs), after = others + median(tool.runs);
-    std::printf("whole build with the baseline's stage 2 %.1f s, with the tool's %.1f s: %.2fx faster (goal >= 1.30)\n",
+    // Our own share of the build (everything but the two compiler runs) with either pair of
+    // stages: the tool's (stage 1 in the helper, stage 2 storing the payload) and the build as
+    // first specified (stage 1 without the helper, stage 2 recompressing everything without it).
+    const double ours = build.wholeMs - build.stage1Ms - build.stage2Ms;
+    const double before = ours + stage1.withoutHelperMs + median(baseline.runs);
+    const double after = ours + stage1.withHelperMs + median(tool.runs);
+    std::printf("whole build as first specified %.1f s, as the tool builds %.1f s: %.2fx faster (goal >= 2.50)\n",
                 before / 1000, after / 1000, before / after);
 }
 
@@ -388,6 +555,8 @@ int main(int argc, char **argv)
             options.megabytes = next.toInt(), ++i;
         else if (args.at(i) == QLatin1String("--copy-runs"))
             options.copyRuns = next.toInt(), ++i;
+        else if (args.at(i) == QLatin1String("--stage1-runs"))
+            options.stage1Runs = next.toInt(), ++i;
         else if (args.at(i) == QLatin1String("--stage2-runs"))
             options.stage2Runs = next.toInt(), ++i;
         else if (args.at(i) == QLatin1String("--work"))
@@ -395,9 +564,10 @@ int main(int argc, char **argv)
         else if (args.at(i) == QLatin1String("--no-build"))
             options.build = false;
     }
-    if (options.files <= 0 || options.megabytes <= 0 || options.copyRuns <= 0 || options.stage2Runs <= 0) {
-        std::fprintf(stderr, "usage: build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage2-runs R] "
-                             "[--no-build] [--work DIR]\n");
+    if (options.files <= 0 || options.megabytes <= 0 || options.copyRuns <= 0 || options.stage1Runs <= 0 ||
+        options.stage2Runs <= 0) {
+        std::fprintf(stderr, "usage: build_bench [--files N] [--megabytes M] [--copy-runs R] [--stage1-runs R] "
+                             "[--stage2-runs R] [--no-build] [--work DIR]\n");
         return 2;
     }
 
@@ -421,8 +591,11 @@ int main(int argc, char **argv)
     benchCopy(tree, options.work, options.copyRuns);
     if (options.build) {
         const BuildFigures build = benchBuild(tree, options.work);
-        if (build.succeeded && !build.stage.isEmpty())
-            benchStage2(build, options.work, options.stage2Runs);
+        if (build.succeeded) {
+            const Stage1Figures stage1 = benchStage1(build.iscc, tree, options.work, options.stage1Runs);
+            if (stage1.withHelperMs > 0 && !build.stage.isEmpty())
+                benchStage2(build, stage1, options.work, options.stage2Runs);
+        }
         QDir(keptStagePath()).removeRecursively();
     }
     std::fflush(stdout);

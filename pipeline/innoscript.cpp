@@ -38,13 +38,23 @@ QString normalizeAssocExt(const QString &text)
     return QLatin1Char('.') + ext;
 }
 
-QString progIdFor(const QString &appName, const QString &ext)
+QString progIdFor(const QString &appName, const QString &ext, const QString &appId)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._\\-]"));
-    QString base = appName.trimmed();
+    const QString name = appName.trimmed();
+    QString base = name;
     base.replace(unsafe, QStringLiteral("_"));
     if (base.isEmpty())
         base = QStringLiteral("App");
+    // A name that lost characters no longer tells applications apart: every Chinese name of the
+    // same length becomes the same row of "_", and two applications sharing a ProgID take over
+    // each other's file type and delete it when either is uninstalled. The start of the
+    // application id (derived from the whole name, and the same for every version) keeps them
+    // apart; names that keep every character keep their plain ProgID.
+    if (base != name && !name.isEmpty()) {
+        const QString id = appId.isEmpty() ? appIdFor(name) : appId;
+        base += QLatin1Char('_') + id.left(8);
+    }
 
     QString suffix = ext;
     if (suffix.startsWith(QLatin1Char('.')))

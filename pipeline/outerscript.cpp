@@ -6,6 +6,7 @@
 namespace {
 
 // %1 N, %2 V, %3 P, %4 O, %5 B; filled by one arg() call, so a "%2" inside a value stays as it is.
+// LZMAUseSeparateProcess as in the payload script: compression in the compiler's 64-bit helper.
 const char16_t setupTemplate[] = uR"(; Outer shell — extracts Orvane and launches it
 
 #define MyAppName "%1"
@@ -28,6 +29,7 @@ OutputDir=%4
 OutputBaseFilename=%5
 Compression=lzma
 SolidCompression=no
+LZMAUseSeparateProcess=yes
 WizardStyle=modern
 ShowLanguageDialog=no
 PrivilegesRequired=admin

@@ -51,6 +51,12 @@ QString pathBelow(const QString &absFolder, const QString &absIcon)
 // never substituted again.
 
 // %1 N, %2 V, %3 P, %4 X, %5 G, %6 D, %7 O, %8 B.
+//
+// LZMAUseSeparateProcess: the compiler is a 32-bit program; with this line it compresses in its
+// own helper, the 64-bit islzma64.exe on 64-bit Windows (and under wine, where the 32-bit
+// compiler itself may be emulated while the helper runs natively). The installer is the same
+// byte for byte; under emulated wine the payload of bench_build's 200 MB folder compiles in about
+// 0.4 of the time (bench_build prints the ratio). The helper ends by itself when the compiler does.
 const char16_t setupTemplate[] = uR"(; Silent payload installer for Orvane
 
 #define MyAppName "%1"
@@ -76,6 +82,7 @@ OutputDir=%7
 OutputBaseFilename=%8
 Compression=lzma
 SolidCompression=no
+LZMAUseSeparateProcess=yes
 WizardStyle=modern
 ShowLanguageDialog=no
 PrivilegesRequired=admin
@@ -229,7 +236,7 @@ QString payloadScriptText(const PayloadScriptInput &input)
             script += QStringLiteral("Source: \"%1\"; DestDir: \"{app}\"; DestName: \"%2\"; Flags: ignoreversion\n")
                           .arg(escapeInno(compilerPath(absIcon)), destName);
         }
-        registrations << AssocRegistration{ext, progIdFor(input.appName, ext), iconRef};
+        registrations << AssocRegistration{ext, progIdFor(input.appName, ext, appId), iconRef};
     }
 
     script += fromTemplate(registryTemplate);

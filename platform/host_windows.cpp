@@ -63,7 +63,8 @@ QString decodeLegacyText(const QByteArray &bytes)
     return QString::fromLocal8Bit(bytes);
 }
 
-// The compiler starts no children of its own: ending the process ends the compile.
+// Ending the compiler ends the compile: its one child, the compression helper (islzma64.exe or
+// islzma32.exe), waits on the compiler's process handle and quits when the compiler is gone.
 QProcess *createHostProcess(QObject *parent)
 {
     return new QProcess(parent);

@@ -124,8 +124,14 @@ private slots:
     void finishedSignalWhenIdleOnlyEnablesButton();
     void openOutputDirectory();
 
+    void openOutputDirectoryThatCannotBeOpened();
+
     void closingTheWindowStopsTheCompiler_data();
     void closingTheWindowStopsTheCompiler();
+    void closingAnsweredNoKeepsTheBuild_data();
+    void closingAnsweredNoKeepsTheBuild();
+    void closingWithoutBuildAsksNothing_data();
+    void closingWithoutBuildAsksNothing();
     void appNameCharactersRefused_data();
     void appNameCharactersRefused();
     void appNameWithApostropheAndAmpersandBuilds();
@@ -290,8 +296,10 @@ void BuildTest::successfulBuildRunsBothStages()
     const QString workspace = workspacePath();
     const QString finalPath = outputDir + QLatin1Char('/') + installerName;
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    // The path as the log shows it: native separators (the Windows build's test checks that a
+    // folder with back slashes does not end in a forward one).
     QCOMPARE(dialogs->last(QStringLiteral("生成成功")).text,
-             QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(finalPath));
+             QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(QDir::toNativeSeparators(finalPath)));
     QCOMPARE(dialogs->last(QStringLiteral("生成成功")).defaultButton, QMessageBox::Yes);
     QCOMPARE(progress, (QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100}));
 
@@ -623,9 +631,26 @@ void BuildTest::openOutputDirectory()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+// Opening fails where the desktop has no file manager (here: the offscreen platform, which has
+// no desktop services at all): the log and the status bar say so with the folder's path.
+void BuildTest::openOutputDirectoryThatCannotBeOpened()
+{
+    QVERIFY(QDir().mkpath(outputDir));
+    child<QLineEdit>("editOutputDir")->setText(QStringLiteral("  ") + outputDir + QStringLiteral(" "));
+    child<QPlainTextEdit>("logView")->setPlainText(QStringLiteral("earlier log"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    QTest::mouseClick(child<QPushButton>("btnOpenOutput"), Qt::LeftButton);
+
+    const QString message = QStringLiteral("无法打开输出目录：%1").arg(QDir::toNativeSeparators(outputDir));
+    QCOMPARE(logText(), QStringLiteral("earlier log\n") + message);
+    QCOMPARE(window->statusBar()->currentMessage(), message);
+    QVERIFY(dialogs->requests.isEmpty());
+}
+
 // The window closes (or goes away with the program) while the compiler, or the preparation of
-// its environment, still runs: the stand-in and the child it started are stopped, no box comes
-// up, and the workspace stays as after a failed build.
+// its environment, still runs. Closing asks first; on yes the stand-in and the child it started
+// are stopped, no other box comes up, and the workspace stays as after a failed build. A program
+// that ends without closing the window asks nothing.
 void BuildTest::closingTheWindowStopsTheCompiler_data()
 {
     QTest::addColumn<bool>("windowsCompiler");
@@ -648,22 +673,105 @@ void BuildTest::closingTheWindowStopsTheCompiler()
     QTRY_COMPARE(QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
     const QStringList pids = QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
+    QStringList expectedTitles;
     if (destroyWithoutClose) {
         delete window;
         window = nullptr;
     } else {
+        dialogs->questionAnswer = QMessageBox::Yes;
         QVERIFY(window->close());
+        expectedTitles << QStringLiteral("确认退出");
+        const DialogRequest question = dialogs->last(QStringLiteral("确认退出"));
+        QCOMPARE(question.kind, DialogRequest::Question);
+        QCOMPARE(question.text, QStringLiteral("正在生成安装包，确定要停止并退出吗？"));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::No);
         QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
         QVERIFY(logText().endsWith(QStringLiteral("\n窗口关闭，已停止编译。")));
+        QVERIFY(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                  QStringLiteral("/last-scheme.json")));
     }
     for (const QString &pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid.toLongLong()), qPrintable(pid), 5000);
-    QVERIFY2(dialogs->requests.isEmpty(), qPrintable(dialogs->titles().join(QLatin1Char(','))));
+    QCOMPARE(dialogs->titles(), expectedTitles);
     QVERIFY(QFileInfo::exists(workspacePath() + QStringLiteral("/setup_silent.iss")));
     // A half-made environment does not count as made.
     QVERIFY(!QFileInfo::exists(compilerWinePrefix() + QStringLiteral("/kestrum-compiler-ready")));
     QTest::qWait(100); // nothing of the stopped run arrives later
-    QVERIFY(dialogs->requests.isEmpty());
+    QCOMPARE(dialogs->titles(), expectedTitles);
+    // The workspace is free for the next build.
+    if (window) {
+        qunsetenv("FAKE_ISCC_STAGE1");
+        child<QLineEdit>("editIscc")->setText(compiler);
+        dialogs->questionAnswer = QMessageBox::No;
+        dialogs->requests.clear();
+        clickBuildAndWait();
+        QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+    }
+}
+
+// No (or closing the question itself) keeps the window and the build: the compiler runs on, the
+// last scheme is not written, and the build ends as it would have.
+void BuildTest::closingAnsweredNoKeepsTheBuild_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(QMessageBox::No);
+    QTest::newRow("question closed") << int(QMessageBox::NoButton);
+}
+
+void BuildTest::closingAnsweredNoKeepsTheBuild()
+{
+    QFETCH(int, answer);
+    qputenv("FAKE_ISCC_STAGE1", "slow");
+    fillForm();
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QTRY_VERIFY(!recordedRuns().isEmpty());
+
+    dialogs->questionAnswer = QMessageBox::StandardButton(answer);
+    // The system may ask to close again while the question is up: that asks nothing more and
+    // closes nothing.
+    dialogs->onRequest = [this](const DialogRequest &request) {
+        if (request.title == QStringLiteral("确认退出"))
+            window->close();
+    };
+    QVERIFY(!window->close());
+    dialogs->onRequest = nullptr;
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("确认退出")});
+    QVERIFY(!child<QPushButton>("btnBuild")->isEnabled());
+    QVERIFY(!logText().contains(QStringLiteral("已停止编译")));
+    QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                               QStringLiteral("/last-scheme.json")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("生成成功")), 20000);
+    QCOMPARE(dialogs->titles(), (QStringList{QStringLiteral("确认退出"), QStringLiteral("生成成功")}));
+    QCOMPARE(recordedRuns().size(), 2);
+    QVERIFY(QFileInfo::exists(outputDir + QStringLiteral("/Demo_Setup.exe")));
+}
+
+// Without a running build a close asks nothing and saves the form, before any build and after a
+// finished one.
+void BuildTest::closingWithoutBuildAsksNothing_data()
+{
+    QTest::addColumn<bool>("buildFirst");
+    QTest::newRow("no build yet") << false;
+    QTest::newRow("after a finished build") << true;
+}
+
+void BuildTest::closingWithoutBuildAsksNothing()
+{
+    QFETCH(bool, buildFirst);
+    fillForm();
+    if (buildFirst) {
+        clickBuildAndWait();
+        QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
+        dialogs->requests.clear();
+    }
+    dialogs->questionAnswer = QMessageBox::No; // would refuse the close if it were asked
+    QVERIFY(window->close());
+    QVERIFY2(dialogs->requests.isEmpty(), qPrintable(dialogs->titles().join(QLatin1Char(','))));
+    const QString lastScheme =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/last-scheme.json");
+    QVERIFY(QString::fromUtf8(readTestFile(lastScheme)).contains(QStringLiteral("演示 Demo")));
 }
 
 void BuildTest::appNameCharactersRefused_data()

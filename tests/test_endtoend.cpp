@@ -25,6 +25,7 @@
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/installerpreview.h"
+#include "pipeline/payloadscript.h"
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
@@ -94,6 +95,7 @@ private slots:
     void initTestCase();
     void buildInstallAndUninstall();
     void livePreviewOpensTheRuntime();
+    void sameLengthChineseNamesKeepTheirOwnAssociations();
     void cleanupTestCase();
 
 private:
@@ -105,7 +107,12 @@ private:
     void checkAssociations();
     void uninstall();
 
+    QString compilePayload(const QString &name, const QString &folder, const QString &icon);
+    QString installedDirOf(const QString &name) const;
+
     QTemporaryDir work;
+    // Installations of the association test still in place (removed at the end if a step failed).
+    QStringList installedPayloads;
     QString appDir;
     QString outputDir;
     QString installerPath;
@@ -135,6 +142,11 @@ void EndToEndTest::cleanupTestCase()
     // keep it for a look).
     if (qEnvironmentVariableIsEmpty("KESTRUM_E2E_KEEP") && !installDir.isEmpty() && QFileInfo::exists(installDir + QStringLiteral("/unins000.exe")))
         uninstall();
+    for (const QString &dir : installedPayloads)
+        runWindowsProgram(dir + QStringLiteral("/unins000.exe"),
+                          {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")},
+                          300000);
+    waitForWindowsPrograms();
     endCompilerSession();
 }
 
@@ -251,7 +263,8 @@ void EndToEndTest::buildThroughTheWindow()
     }
     edit("editLicense")->setText(licensePath);
     edit("editUiImage")->setText(homePicture);
-    edit("editOutputDir")->setText(outputDir);
+    // As the folder chooser puts it: native separators (back slashes on Windows).
+    edit("editOutputDir")->setText(QDir::toNativeSeparators(outputDir));
     edit("editOutputName")->setText(QStringLiteral("演示工具_Setup"));
 
     askedAboutAnOwnedExtension(window, dialogs);
@@ -275,6 +288,9 @@ void EndToEndTest::buildThroughTheWindow()
     QVERIFY2(log.contains(compressed, Qt::CaseInsensitive), (compressed + QStringLiteral(" not in: ") + log.split(QLatin1Char('\n')).filter(QStringLiteral("Compressing")).join(QStringLiteral(" | "))).toUtf8());
 
     installerPath = outputDir + QStringLiteral("/演示工具_Setup.exe");
+    // The success box names the installer with one kind of separator, as the log does.
+    QCOMPARE(dialogs.last(QStringLiteral("生成成功")).text,
+             QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(QDir::toNativeSeparators(installerPath)));
     QFile installer(installerPath);
     QVERIFY(installer.open(QIODevice::ReadOnly));
     QCOMPARE(installer.read(2), QByteArray("MZ"));
@@ -400,6 +416,136 @@ void EndToEndTest::uninstall()
         QVERIFY(exportRegistryKey(QStringLiteral("HKCR\\") + progIdFor(appName, ext)).isEmpty());
     }
     installDir.clear();
+}
+
+// The payload installer of a small application, compiled with the bundled compiler as stage 1
+// compiles it; its path, or empty (the test has failed) when the compile failed.
+QString EndToEndTest::compilePayload(const QString &name, const QString &folder, const QString &icon)
+{
+    const QString compiler = findIscc();
+    if (compiler.isEmpty()) {
+        QTest::qFail("no bundled compiler", __FILE__, __LINE__);
+        return QString();
+    }
+    if (compilerNeedsPreparation(compiler)) {
+        QProcess preparation;
+        startCompilerPreparation(preparation);
+        preparation.waitForFinished(300000);
+        QString error;
+        if (!completeCompilerPreparation(preparation.exitCode(), preparation.exitStatus(), error)) {
+            QTest::qFail(error.toUtf8().constData(), __FILE__, __LINE__);
+            return QString();
+        }
+    }
+
+    const QString compileDir = folder + QStringLiteral("-build");
+    QDir().mkpath(compileDir);
+    QFile messages(QStringLiteral(":/templates/ChineseSimplified.isl"));
+    QString error;
+    QByteArray text = messages.open(QIODevice::ReadOnly) ? messages.readAll() : QByteArray();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    if (text.isEmpty() || !writeUtf8WithBom(compileDir + QStringLiteral("/ChineseSimplified.isl"), text, error)) {
+        QTest::qFail("cannot write the messages file", __FILE__, __LINE__);
+        return QString();
+    }
+    PayloadScriptInput input;
+    input.appName = name;
+    input.mainExe = QStringLiteral("note.exe");
+    input.sourceDir = folder;
+    input.compileDir = compileDir;
+    input.outputBaseName = QStringLiteral("payload_Setup");
+    input.appId = appIdFor(name);
+    input.assocs = {{QStringLiteral(".snote"), icon}};
+    QString script;
+    const QString scriptPath = compileDir + QStringLiteral("/setup_silent.iss");
+    if (!buildPayloadScript(input, script, error) || !writeUtf8WithBom(scriptPath, script.toUtf8(), error)) {
+        QTest::qFail(error.toUtf8().constData(), __FILE__, __LINE__);
+        return QString();
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(compileDir);
+    startCompiler(process, compiler, {scriptPath});
+    const bool finished = process.waitForStarted(10000) && process.waitForFinished(300000);
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    const QString payload = compileDir + QStringLiteral("/payload_Setup.exe");
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        !QFileInfo::exists(payload)) {
+        QTest::qFail(("compiling failed: " + output).toUtf8().constData(), __FILE__, __LINE__);
+        return QString();
+    }
+    return payload;
+}
+
+// Where a payload installed the application of this name ({autopf} is either Program Files).
+QString EndToEndTest::installedDirOf(const QString &name) const
+{
+    for (const QString &programFiles : {QStringLiteral("Program Files/"), QStringLiteral("Program Files (x86)/")}) {
+        const QString candidate = systemDrivePath(programFiles + name);
+        if (QFileInfo::exists(candidate + QStringLiteral("/note.exe")))
+            return candidate;
+    }
+    return QString();
+}
+
+// Two applications whose Chinese names have the same length used to register one ProgID
+// ("____.snote"): the second took over the first's keys and uninstalling it deleted them. Each
+// now registers its own; with both installed, uninstalling the second leaves the first's keys.
+void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations()
+{
+    const QStringList names = {QStringLiteral("星河笔记"), QStringLiteral("月光相册")};
+    const QString first = progIdFor(names[0], QStringLiteral(".snote"), appIdFor(names[0]));
+    const QString second = progIdFor(names[1], QStringLiteral(".snote"), appIdFor(names[1]));
+    QVERIFY2(first != second, qPrintable(first));
+
+    QStringList dirs;
+    for (const QString &name : names) {
+        const QString folder = work.filePath(QStringLiteral("progid/") + name);
+        writeTestFile(folder + QStringLiteral("/note.exe"), "MZ note");
+        QVERIFY(sampleImage(16, 16, Qt::darkBlue).save(folder + QStringLiteral("/note.ico"), "ICO"));
+        const QString payload = compilePayload(name, folder, folder + QStringLiteral("/note.ico"));
+        if (payload.isEmpty())
+            return;
+        const WindowsRun run = runWindowsProgram(
+            payload, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")},
+            300000);
+        waitForWindowsPrograms();
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+        const QString dir = installedDirOf(name);
+        QVERIFY2(!dir.isEmpty(), qPrintable(name));
+        installedPayloads << dir;
+        dirs << dir;
+    }
+
+    // Both ProgIDs are there, each with its own program and icon; the extension went to the
+    // application installed last.
+    const QStringList progIds = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const QString installed = windowsNameOf(dirs[i]);
+        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(progIds[i]), QString()).toLower(),
+                 (installed + QStringLiteral("\\note.ico,0")).toLower());
+        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(progIds[i]), QString()).toLower(),
+                 (QLatin1Char('"') + installed + QStringLiteral("\\note.exe\" \"%1\"")).toLower());
+    }
+    QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), second);
+
+    const WindowsRun removal = runWindowsProgram(
+        dirs[1] + QStringLiteral("/unins000.exe"),
+        {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")}, 300000);
+    QVERIFY(removal.finished);
+    waitForWindowsPrograms();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dirs[1] + QStringLiteral("/note.exe")), 60000);
+    installedPayloads.removeAll(dirs[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(exportRegistryKey(QStringLiteral("HKCR\\") + second).isEmpty(), 60000);
+
+    const QString installed = windowsNameOf(dirs[0]);
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(first), QString()).toLower(),
+             (installed + QStringLiteral("\\note.ico,0")).toLower());
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(first), QString()).toLower(),
+             (QLatin1Char('"') + installed + QStringLiteral("\\note.exe\" \"%1\"")).toLower());
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1").arg(first), QString()), names[0] + QStringLiteral(" .snote 文件"));
 }
 
 QTEST_MAIN(EndToEndTest)

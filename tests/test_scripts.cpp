@@ -242,37 +242,38 @@ void ScriptsTest::progId_data()
 {
     QTest::addColumn<QString>("appName");
     QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("appId"); // empty: derived from the name
     QTest::addColumn<QString>("progId");
 
-    QTest::newRow("space") << "My Tool"
-                           << ".mydoc"
-                           << "My_Tool.mydoc";
-    QTest::newRow("Chinese name, one _ per character") << "测试工具"
-                                                       << ".mydoc"
-                                                       << "____.mydoc";
-    QTest::newRow("allowed punctuation kept") << "a.b-c_D9"
-                                              << ".x"
-                                              << "a.b-c_D9.x";
-    QTest::newRow("trimmed first") << "  Tool  "
-                                   << ".x"
-                                   << "Tool.x";
-    QTest::newRow("empty name") << ""
-                                << ".mydoc"
-                                << "App.mydoc";
-    QTest::newRow("blank name") << "   "
-                                << ".mydoc"
-                                << "App.mydoc";
-    QTest::newRow("only one dot removed") << "T"
-                                          << "..x"
-                                          << "T..x";
+    // A name that keeps every character keeps its plain ProgID.
+    QTest::newRow("allowed punctuation kept") << "a.b-c_D9" << ".x" << "" << "a.b-c_D9.x";
+    QTest::newRow("trimmed first") << "  Tool  " << ".x" << "" << "Tool.x";
+    QTest::newRow("empty name") << "" << ".mydoc" << "" << "App.mydoc";
+    QTest::newRow("blank name") << "   " << ".mydoc" << "" << "App.mydoc";
+    QTest::newRow("only one dot removed") << "T" << "..x" << "" << "T..x";
+    QTest::newRow("plain name ignores the id") << "Tool" << ".x" << "0cc9cd4d-0000-0000-0000-000000000000" << "Tool.x";
+
+    // A name that lost characters gets "_" and the first 8 digits of the MD5-based id (of the
+    // trimmed name), so names that map to the same row of "_" stay apart.
+    QTest::newRow("space") << "My Tool" << ".mydoc" << "" << "My_Tool_7ddb1cd9.mydoc";
+    QTest::newRow("space, trimmed name") << "  My Tool " << ".mydoc" << "" << "My_Tool_7ddb1cd9.mydoc";
+    QTest::newRow("Chinese name, one _ per character") << "测试工具" << ".mydoc" << "" << "_____7e2f6260.mydoc";
+    QTest::newRow("星河笔记") << "星河笔记" << ".snote" << "" << "_____28a72c9e.snote";
+    QTest::newRow("月光相册, same length") << "月光相册" << ".snote" << "" << "_____2d8ef691.snote";
+    QTest::newRow("a b") << "a b" << ".x" << "" << "a_b_0cc9cd4d.x";
+    QTest::newRow("a+b, same replacement") << "a+b" << ".x" << "" << "a_b_65c884f7.x";
+    QTest::newRow("mixed name") << "星河 笔记 Pro" << ".snote" << "" << "______Pro_628d78eb.snote";
+    QTest::newRow("the payload's id when given") << "星河笔记" << ".snote" << "abcdef01-2345-6789-abcd-ef0123456789"
+                                                 << "_____abcdef01.snote";
 }
 
 void ScriptsTest::progId()
 {
     QFETCH(QString, appName);
     QFETCH(QString, ext);
+    QFETCH(QString, appId);
     QFETCH(QString, progId);
-    QCOMPARE(progIdFor(appName, ext), progId);
+    QCOMPARE(progIdFor(appName, ext, appId), progId);
 }
 
 // Defaults everywhere, no icon, no associations: the whole text up to [Code], line by line.
@@ -307,6 +308,7 @@ void ScriptsTest::payloadScriptWithoutExtras()
         QStringLiteral("OutputBaseFilename=payload_Setup"),
         QStringLiteral("Compression=lzma"),
         QStringLiteral("SolidCompression=no"),
+        QStringLiteral("LZMAUseSeparateProcess=yes"),
         QStringLiteral("WizardStyle=modern"),
         QStringLiteral("ShowLanguageDialog=no"),
         QStringLiteral("PrivilegesRequired=admin"),
@@ -382,6 +384,12 @@ void ScriptsTest::payloadExplicitValues()
     QCOMPARE(lines.at(8), QStringLiteral("AppId={{11111111-2222-3333-4444-555555555555}}"));
     QCOMPARE(lines.at(13), QStringLiteral("DefaultDirName={autopf}\\Acme\\Tool"));
     QCOMPARE(lines.at(22), QStringLiteral("OutputBaseFilename=My Tool_Payload"));
+
+    // The ProgID of a name that lost characters follows the AppId the script carries.
+    input.assocs = {{QStringLiteral(".mydoc"), insideIcon}};
+    QVERIFY(linesOf(payloadScriptOf(input))
+                .contains(QStringLiteral("Root: HKCR; Subkey: \".mydoc\"; ValueType: string; ValueData: "
+                                         "\"My_Tool_11111111.mydoc\"; Flags: uninsdeletevalue")));
 }
 
 // A double quote is doubled where the value sits between double quotes of the script itself
@@ -403,7 +411,7 @@ void ScriptsTest::payloadQuotesInValues()
     QCOMPARE(lines.at(13), QStringLiteral("DefaultDirName={autopf}\\Say \"Hi\""));
 
     const QString description = QStringLiteral(
-        "Root: HKCR; Subkey: \"Say__Hi_.doc1\"; ValueType: string; ValueData: \"Say \"\"Hi\"\" .doc1 文件\"; "
+        "Root: HKCR; Subkey: \"Say__Hi__9b3d636a.doc1\"; ValueType: string; ValueData: \"Say \"\"Hi\"\" .doc1 文件\"; "
         "Flags: uninsdeletekey");
     QVERIFY(lines.contains(description));
     const QStringList escapedAt = lines.filter(QStringLiteral("Say \"\"Hi\"\""));
@@ -463,7 +471,7 @@ void ScriptsTest::quotedPathsAreEscapedOnlyBetweenQuotes()
                            QStringLiteral("\"\"dir\\x.ico\"; DestDir: \"{app}\"; DestName: \"assoc_2.ico\"; Flags: "
                                           "ignoreversion")));
     QVERIFY(lines.contains(QStringLiteral(
-        "Root: HKCR; Subkey: \"My_Tool.in\\DefaultIcon\"; ValueType: string; ValueData: \"{app}\\a\"\"b.ico,0\"")));
+        "Root: HKCR; Subkey: \"My_Tool_7ddb1cd9.in\\DefaultIcon\"; ValueType: string; ValueData: \"{app}\\a\"\"b.ico,0\"")));
 
     OuterScriptInput outer = outerInput();
     outer.compileDir = base + QStringLiteral("/ws");
@@ -533,9 +541,9 @@ void ScriptsTest::payloadAssociations_data()
                          {QStringLiteral("..THREE"), elsewhereIcon}}
         << QStringList{copiedIconLine(siblingIcon, QStringLiteral("assoc_2.ico")),
                        copiedIconLine(elsewhereIcon, QStringLiteral("assoc_3.ico"))}
-        << registryLines(".mydoc", "My_Tool.mydoc", desc(".mydoc"), "{app}\\icons\\doc.ico") +
-               registryLines(".two", "My_Tool.two", desc(".two"), "{app}\\assoc_2.ico") +
-               registryLines(".three", "My_Tool.three", desc(".three"), "{app}\\assoc_3.ico");
+        << registryLines(".mydoc", "My_Tool_7ddb1cd9.mydoc", desc(".mydoc"), "{app}\\icons\\doc.ico") +
+               registryLines(".two", "My_Tool_7ddb1cd9.two", desc(".two"), "{app}\\assoc_2.ico") +
+               registryLines(".three", "My_Tool_7ddb1cd9.three", desc(".three"), "{app}\\assoc_3.ico");
 
     QTest::newRow("skipped entries are not counted")
         << app
@@ -546,16 +554,16 @@ void ScriptsTest::payloadAssociations_data()
                          {QStringLiteral(" .D "), QStringLiteral("  ") + elsewhereIcon + QStringLiteral(" ")},
                          {QString(), topIcon}}
         << QStringList{copiedIconLine(elsewhereIcon, QStringLiteral("assoc_1.ico"))}
-        << registryLines(".d", "My_Tool.d", desc(".d"), "{app}\\assoc_1.ico");
+        << registryLines(".d", "My_Tool_7ddb1cd9.d", desc(".d"), "{app}\\assoc_1.ico");
 
     // The target is Windows, where the folder name's case does not matter.
     QTest::newRow("folder compared without regard to case")
         << app.toUpper() << FileAssocList{{QStringLiteral(".x"), insideIcon}} << QStringList()
-        << registryLines(".x", "My_Tool.x", desc(".x"), "{app}\\icons\\doc.ico");
+        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\icons\\doc.ico");
 
     QTest::newRow("folder with a trailing separator, icon at its top")
         << app + QStringLiteral("/") << FileAssocList{{QStringLiteral(".x"), topIcon}} << QStringList()
-        << registryLines(".x", "My_Tool.x", desc(".x"), "{app}\\top.ico");
+        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\top.ico");
 }
 
 void ScriptsTest::payloadAssociations()
@@ -644,6 +652,7 @@ void ScriptsTest::outerScript()
         QStringLiteral("OutputBaseFilename=My Tool Setup"),
         QStringLiteral("Compression=lzma"),
         QStringLiteral("SolidCompression=no"),
+        QStringLiteral("LZMAUseSeparateProcess=yes"),
         QStringLiteral("WizardStyle=modern"),
         QStringLiteral("ShowLanguageDialog=no"),
         QStringLiteral("PrivilegesRequired=admin"),

@@ -145,6 +145,10 @@ ksTool::~ksTool()
 
 void ksTool::closeEvent(QCloseEvent *event)
 {
+    if (!mayCloseDuringBuild()) {
+        event->ignore();
+        return;
+    }
     saveLastScheme();
     abandonBuild();
     QMainWindow::closeEvent(event);

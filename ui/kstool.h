@@ -151,6 +151,8 @@ private:
     void finishBuildSuccess();
     bool copyFinalInstaller(QString &error);
     void failBuild(const QString &message);
+    // Whether a close may go on: true when no build runs or the user agrees to stop it.
+    bool mayCloseDuringBuild();
     void abandonBuild();
 
     // The update's progress dialog (kstool_update.cpp).

@@ -397,7 +397,8 @@ void ksTool::finishBuildSuccess()
     statusBar()->showMessage(QStringLiteral("生成成功"));
 
     const auto answer = askQuestion(this, QStringLiteral("生成成功"),
-                                    QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？").arg(finalInstallerPath),
+                                    QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？")
+                                        .arg(QDir::toNativeSeparators(finalInstallerPath)),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         onOpenOutput();
@@ -432,6 +433,17 @@ void ksTool::failBuild(const QString &message)
     showWarning(this, QStringLiteral("生成失败"), message);
 }
 
+bool ksTool::mayCloseDuringBuild()
+{
+    if (buildProcess->state() == QProcess::NotRunning)
+        return true;
+    // While the box is up the build goes on; a close the system asks for meanwhile never reaches
+    // here (Qt does not close a window that is already closing).
+    const auto answer = askQuestion(this, QStringLiteral("确认退出"), QStringLiteral("正在生成安装包，确定要停止并退出吗？"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
 // Closing the window ends a build that is still compiling: the compiler stops with everything
 // it started, and the workspace stays as after a failed build. The finished signal of that stop
 // must not start the next stage or put up a box.
@@ -458,5 +470,11 @@ void ksTool::onOpenOutput()
         showInformation(this, QStringLiteral("提示"), QStringLiteral("输出目录无效。"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+    // Without a file manager (or a desktop that names one) nothing would open and nothing would
+    // say so but a line on standard error.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
+        const QString message = QStringLiteral("无法打开输出目录：%1").arg(QDir::toNativeSeparators(dir));
+        ui->logView->appendPlainText(message);
+        statusBar()->showMessage(message);
+    }
 }
