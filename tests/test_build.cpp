@@ -415,7 +415,7 @@ void BuildTest::installerThatCannotBeReplaced()
     clickBuildAndWait();
 
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成失败")});
-    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, QStringLiteral("无法覆盖已有安装包：\n%1").arg(blocked));
+    QCOMPARE(dialogs->last(QStringLiteral("生成失败")).text, QStringLiteral("无法覆盖已有安装包：\n%1").arg(QDir::toNativeSeparators(blocked)));
     QCOMPARE(progress.last(), 0);
     QVERIFY2(QFileInfo::exists(workspacePath() + QStringLiteral("/Demo_Setup.exe")), "the workspace stays");
 }

@@ -407,12 +407,12 @@ void ksTool::finishBuildSuccess()
 bool ksTool::copyFinalInstaller(QString &error)
 {
     if (!QFileInfo::exists(builtInstallerPath)) {
-        error = QStringLiteral("最终安装包不存在：%1").arg(builtInstallerPath);
+        error = QStringLiteral("最终安装包不存在：%1").arg(QDir::toNativeSeparators(builtInstallerPath));
         return false;
     }
     QDir().mkpath(QFileInfo(finalInstallerPath).absolutePath());
     if (QFileInfo::exists(finalInstallerPath) && !QFile::remove(finalInstallerPath)) {
-        error = QStringLiteral("无法覆盖已有安装包：\n%1").arg(finalInstallerPath);
+        error = QStringLiteral("无法覆盖已有安装包：\n%1").arg(QDir::toNativeSeparators(finalInstallerPath));
         return false;
     }
     if (!QFile::copy(builtInstallerPath, finalInstallerPath)) {
