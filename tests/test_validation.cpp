@@ -171,6 +171,15 @@ void ValidationTest::eachCheckWithItsMessage_data()
     QTest::newRow("1 folder missing") << "editSourceDir" << root.filePath(QStringLiteral("gone")) << folderMessage;
     QTest::newRow("1 folder is a file") << "editSourceDir" << appDir + QStringLiteral("/app.exe") << folderMessage;
     QTest::newRow("1 folder blank") << "editSourceDir" << "   " << folderMessage;
+    const QString quoted = root.filePath(QStringLiteral("工具 \"绿色\" 版"));
+    writeTestFile(quoted + QStringLiteral("/app.exe"), "MZ");
+    const QString otherQuotes = root.filePath(QStringLiteral("工具 'x' ‘y’ {z}"));
+    writeTestFile(otherQuotes + QStringLiteral("/app.exe"), "MZ");
+    QTest::newRow("1 folder with a double quote")
+        << "editSourceDir" << quoted
+        << "绿色工具文件夹的路径含有双引号（\"），Inno Setup 无法打包，请改名后再试：" + QDir::toNativeSeparators(quoted);
+    QTest::newRow("folder with single and curly quotes, braces")
+        << "editSourceDir" << otherQuotes << "";
     QTest::newRow("2 no main program") << "comboMainExe" << "" << "请指定主程序（exe）。";
     QTest::newRow("3 name blank") << "editAppName" << "  " << "请填写应用名称。";
     QTest::newRow("4 no output directory") << "editOutputDir" << " " << "请选择输出目录。";

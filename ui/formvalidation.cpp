@@ -17,6 +17,11 @@ QString firstFormProblem(const FormCheckInput &form)
 {
     if (form.sourceDir.trimmed().isEmpty() || !QFileInfo(form.sourceDir).isDir())
         return QStringLiteral("请选择有效的绿色工具文件夹。");
+    // Windows cannot name such a folder, and the compiler refuses a quote in a file's source path;
+    // it can only come from a Linux folder.
+    if (form.sourceDir.contains(QLatin1Char('"')))
+        return QStringLiteral("绿色工具文件夹的路径含有双引号（\"），Inno Setup 无法打包，请改名后再试：%1")
+            .arg(QDir::toNativeSeparators(form.sourceDir.trimmed()));
     const QString mainExe = form.mainExe.trimmed();
     if (mainExe.isEmpty())
         return QStringLiteral("请指定主程序（exe）。");
