@@ -1,9 +1,12 @@
 #include "benchsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+
+#include "pipeline/discovery.h"
 
 double median(std::vector<double> values)
 {
@@ -37,4 +40,14 @@ void useOffscreenPlatformByDefault()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool writeMessagesFile(const QString &dir)
+{
+    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
+    QByteArray messages = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+    if (messages.startsWith("\xEF\xBB\xBF"))
+        messages.remove(0, 3);
+    QString error;
+    return !messages.isEmpty() && writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error);
 }

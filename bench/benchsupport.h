@@ -25,3 +25,7 @@ QString benchWorkDir(const BenchOptions &options, const QTemporaryDir &temporary
 
 // Widgets on the offscreen platform, unless the environment asks for another.
 void useOffscreenPlatformByDefault();
+
+// The compiled-in messages file written beside the scripts, as the window writes it into its
+// workspace (the caller has registered the resources). False when it cannot be written.
+bool writeMessagesFile(const QString &dir);

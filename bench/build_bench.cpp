@@ -341,17 +341,6 @@ bool compileScript(const QString &iscc, const QString &scriptPath, double &ms, Q
     return false;
 }
 
-// The messages file beside the scripts, as the window writes it into its workspace.
-bool writeMessagesFile(const QString &dir)
-{
-    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
-    QByteArray messages = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
-    if (messages.startsWith("\xEF\xBB\xBF"))
-        messages.remove(0, 3);
-    QString error;
-    return !messages.isEmpty() && writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error);
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);

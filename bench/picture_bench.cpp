@@ -211,16 +211,6 @@ qint64 compileInstaller(const QString &iscc, const QString &stage, const QString
     return QFileInfo(installer).size();
 }
 
-bool writeMessagesFile(const QString &dir)
-{
-    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
-    QByteArray messages = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
-    if (messages.startsWith("\xEF\xBB\xBF"))
-        messages.remove(0, 3);
-    QString error;
-    return !messages.isEmpty() && writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
