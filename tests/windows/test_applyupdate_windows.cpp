@@ -108,9 +108,36 @@ private:
     // ends, writes marker: with the contents of watched when that is given (what the file was
     // like in its last moment).
     void startLingering(QProcess &child, int ms, const QString &marker, const QString &watched = QString());
+    // The updater as the hand-over starts it: the harness copied into a directory of its own,
+    // finding Qt in the folder it updates (here the test's folder, which nothing replaces), its
+    // boxes logged to dialogs.jsonl and the program it starts recorded in record.
+    QString copyUpdater() const;
+    QProcessEnvironment updaterEnvironment(const QString &record) const;
 
     std::unique_ptr<QTemporaryDir> dir;
 };
+
+QString ApplyUpdateWindowsTest::copyUpdater() const
+{
+    const QString updater = path(QStringLiteral("Kestrum_updater_bin/Kestrum_updater.exe"));
+    if (!QDir().mkpath(QFileInfo(updater).absolutePath())
+        || !QFile::copy(besideTest(QStringLiteral("kestrum_harness.exe")), updater))
+        return QString();
+    return updater;
+}
+
+QProcessEnvironment ApplyUpdateWindowsTest::updaterEnvironment(const QString &record) const
+{
+    const QString qtDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), qtDir + QLatin1Char(';') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), qtDir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), qtDir + QStringLiteral("\\platforms"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), path(QStringLiteral("dialogs.jsonl")));
+    environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), QDir::toNativeSeparators(record));
+    return environment;
+}
 
 void ApplyUpdateWindowsTest::init()
 {
@@ -301,21 +328,11 @@ void ApplyUpdateWindowsTest::updateReplacesTheInstallation()
     writeTestFile(source + QStringLiteral("/Qt5Gui.dll"), "same gui");
     writeTestFile(target + QStringLiteral("/Qt5Gui.dll"), "same gui");
 
-    // The updater runs as the hand-over starts it: a copy of the program in a directory of its
-    // own, finding Qt in the folder it updates (here the test's folder, which nothing replaces).
-    const QString updater = path(QStringLiteral("Kestrum_updater_bin/Kestrum_updater.exe"));
-    QVERIFY(QDir().mkpath(QFileInfo(updater).absolutePath()));
-    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_harness.exe")), updater));
-    const QString qtDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), qtDir + QLatin1Char(';') + environment.value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), qtDir);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), qtDir + QStringLiteral("\\platforms"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString updater = copyUpdater();
+    QVERIFY(!updater.isEmpty());
+    QProcessEnvironment environment = updaterEnvironment(record);
     environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(temp));
     environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(temp));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), path(QStringLiteral("dialogs.jsonl")));
-    environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), QDir::toNativeSeparators(record));
 
     // The old program still holds a file: it stays, and the update reports it.
     HeldFile held(target + QStringLiteral("/Qt5Core.dll"));
@@ -390,17 +407,9 @@ void ApplyUpdateWindowsTest::updateReachesFilesBeyondMaxPath()
     writeTestFile(target + QLatin1Char('/') + deep, "old skin");
     writeTestFile(target + QStringLiteral("/Kestrum-32.exe"), "old program");
 
-    const QString updater = path(QStringLiteral("Kestrum_updater_bin/Kestrum_updater.exe"));
-    QVERIFY(QDir().mkpath(QFileInfo(updater).absolutePath()));
-    QVERIFY(QFile::copy(besideTest(QStringLiteral("kestrum_harness.exe")), updater));
-    const QString qtDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), qtDir + QLatin1Char(';') + environment.value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), qtDir);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), qtDir + QStringLiteral("\\platforms"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KESTRUM_HARNESS_DIALOG_LOG"), path(QStringLiteral("dialogs.jsonl")));
-    environment.insert(QStringLiteral("KESTRUM_TEST_START_RECORD"), QDir::toNativeSeparators(path("started.txt")));
+    const QString updater = copyUpdater();
+    QVERIFY(!updater.isEmpty());
+    const QProcessEnvironment environment = updaterEnvironment(path(QStringLiteral("started.txt")));
 
     QProcess process;
     process.setProcessEnvironment(environment);
