@@ -584,6 +584,17 @@ void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations()
     // The extension still opens with the application that took it last, unless that one went.
     QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), kept == 1 ? progIds[1] : QString());
 
+    if (kept == 1) {
+        // Windows compares ProgIDs without regard to case: the value rewritten in capitals (as
+        // another tool may write it) still names this application and goes with it.
+        const WindowsRun rewrite = runWindowsProgram(
+            QStringLiteral("reg"),
+            {QStringLiteral("add"), QStringLiteral("HKCR\\.snote"), QStringLiteral("/ve"), QStringLiteral("/d"),
+             progIds[1].toUpper(), QStringLiteral("/f"), QStringLiteral("/reg:64")},
+            60000);
+        QVERIFY2(rewrite.finished && rewrite.exitCode == 0, qPrintable(rewrite.output));
+        QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), progIds[1].toUpper());
+    }
     uninstallPayload(dirs[kept]);
     if (QTest::currentTestFailed())
         return;
