@@ -128,8 +128,12 @@ Root: HKCU; Subkey: "Software\Microsoft\Windows\CurrentVersion\Run"; ValueType: 
 )";
 
 // %1 ext, %2 ProgID, %3 description, %4 icon reference.
+//
+// The extension's value carries no uninstall flag: another application may take the extension
+// over after this one was installed, and uninstalling this one must not take it away from that
+// one. The [Code] section removes the value only while it still names this ProgID.
 const char16_t assocRegistryTemplate[] =
-    uR"(Root: HKCR; Subkey: "%1"; ValueType: string; ValueData: "%2"; Flags: uninsdeletevalue
+    uR"(Root: HKCR; Subkey: "%1"; ValueType: string; ValueData: "%2"
 Root: HKCR; Subkey: "%2"; ValueType: string; ValueData: "%3"; Flags: uninsdeletekey
 Root: HKCR; Subkey: "%2\DefaultIcon"; ValueType: string; ValueData: "%4,0"
 )";
@@ -184,6 +188,36 @@ procedure CurStepChanged(CurStep: TSetupStep);
 begin
   if CurStep = ssPostInstall then
     SHChangeNotify($08000000, $0000, 0, 0);
+end;
+)";
+
+// Written after the [Code] section above when the script registers associations; each
+// association adds one call (assocUninstallCall) between the two parts.
+//
+// HKCR here is the same registry view as in [Registry]: in 64-bit install mode both default to
+// the 64-bit view, and the uninstaller runs in the mode the installation was made in. The value
+// is removed at usUninstall, before the uninstall log is processed, so the shell's notice that
+// associations changed (ChangesAssociations) comes after it.
+const char16_t assocUninstallHead[] = uR"(
+procedure RemoveOwnAssociation(const Ext, ProgId: String);
+var
+  Current: String;
+begin
+  if RegQueryStringValue(HKCR, Ext, '', Current) and (CompareText(Current, ProgId) = 0) then
+    RegDeleteValue(HKCR, Ext, '');
+end;
+
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+begin
+  if CurUninstallStep = usUninstall then
+  begin
+)";
+
+// %1 ext and %2 ProgID, both as Pascal string literals.
+const char16_t assocUninstallCall[] = uR"(    RemoveOwnAssociation(%1, %2);
+)";
+
+const char16_t assocUninstallTail[] = uR"(  end;
 end;
 )";
 
@@ -252,6 +286,12 @@ QString payloadScriptText(const PayloadScriptInput &input)
         pascalLiteral(QStringLiteral("卸载前必须先退出程序，否则文件会残留。")) + QStringLiteral(" + #13#10#13#10 + ") +
         pascalLiteral(QStringLiteral("是否立即强制关闭并继续卸载？"));
     script += fromTemplate(codeTemplate).arg(pascalLiteral(exePath), confirmText);
+    if (!registrations.isEmpty()) {
+        script += fromTemplate(assocUninstallHead);
+        for (const AssocRegistration &reg : registrations)
+            script += fromTemplate(assocUninstallCall).arg(pascalLiteral(reg.ext), pascalLiteral(reg.progId));
+        script += fromTemplate(assocUninstallTail);
+    }
     return script;
 }
 

@@ -95,6 +95,7 @@ private slots:
     void initTestCase();
     void buildInstallAndUninstall();
     void livePreviewOpensTheRuntime();
+    void sameLengthChineseNamesKeepTheirOwnAssociations_data();
     void sameLengthChineseNamesKeepTheirOwnAssociations();
     void cleanupTestCase();
 
@@ -109,10 +110,14 @@ private:
 
     QString compilePayload(const QString &name, const QString &folder, const QString &icon);
     QString installedDirOf(const QString &name) const;
+    void uninstallPayload(const QString &dir);
+    void checkOwnAssociation(const QString &name, const QString &progId, const QString &dir);
 
     QTemporaryDir work;
     // Installations of the association test still in place (removed at the end if a step failed).
     QStringList installedPayloads;
+    // Payload installers of the association test by application name, compiled once.
+    QHash<QString, QString> payloads;
     QString appDir;
     QString outputDir;
     QString installerPath;
@@ -490,26 +495,65 @@ QString EndToEndTest::installedDirOf(const QString &name) const
     return QString();
 }
 
+// Runs the uninstaller of the payload installed in dir and waits until its program is gone.
+void EndToEndTest::uninstallPayload(const QString &dir)
+{
+    const WindowsRun removal = runWindowsProgram(
+        dir + QStringLiteral("/unins000.exe"),
+        {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")}, 300000);
+    QVERIFY(removal.finished);
+    waitForWindowsPrograms();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir + QStringLiteral("/note.exe")), 60000);
+    installedPayloads.removeAll(dir);
+}
+
+// The ProgID of the application installed in dir, with its description, icon and program.
+void EndToEndTest::checkOwnAssociation(const QString &name, const QString &progId, const QString &dir)
+{
+    const QString installed = windowsNameOf(dir);
+    QVERIFY(!installed.isEmpty());
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(progId), QString()).toLower(),
+             (installed + QStringLiteral("\\note.ico,0")).toLower());
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(progId), QString()).toLower(),
+             (QLatin1Char('"') + installed + QStringLiteral("\\note.exe\" \"%1\"")).toLower());
+    QCOMPARE(regValue(QStringLiteral("HKCR\\%1").arg(progId), QString()), name + QStringLiteral(" .snote 文件"));
+}
+
+// Which of the two applications is uninstalled first: 0 the one installed first, 1 the other.
+void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations_data()
+{
+    QTest::addColumn<int>("removedFirst");
+    QTest::newRow("last installed removed first") << 1;
+    QTest::newRow("first installed removed first") << 0;
+}
+
 // Two applications whose Chinese names have the same length used to register one ProgID
 // ("____.snote"): the second took over the first's keys and uninstalling it deleted them. Each
-// now registers its own; with both installed, uninstalling the second leaves the first's keys.
+// now registers its own, and the extension goes to the application installed last. Uninstalling
+// either leaves the other's ProgID; the extension's value goes only with the application it
+// names, so uninstalling the first one installed leaves the extension to the second.
 void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations()
 {
+    QFETCH(int, removedFirst);
     const QStringList names = {QStringLiteral("星河笔记"), QStringLiteral("月光相册")};
-    const QString first = progIdFor(names[0], QStringLiteral(".snote"), appIdFor(names[0]));
-    const QString second = progIdFor(names[1], QStringLiteral(".snote"), appIdFor(names[1]));
-    QVERIFY2(first != second, qPrintable(first));
+    const QStringList progIds = {progIdFor(names[0], QStringLiteral(".snote"), appIdFor(names[0])),
+                                 progIdFor(names[1], QStringLiteral(".snote"), appIdFor(names[1]))};
+    QVERIFY2(progIds[0] != progIds[1], qPrintable(progIds[0]));
 
     QStringList dirs;
     for (const QString &name : names) {
         const QString folder = work.filePath(QStringLiteral("progid/") + name);
-        writeTestFile(folder + QStringLiteral("/note.exe"), "MZ note");
-        QVERIFY(sampleImage(16, 16, Qt::darkBlue).save(folder + QStringLiteral("/note.ico"), "ICO"));
-        const QString payload = compilePayload(name, folder, folder + QStringLiteral("/note.ico"));
-        if (payload.isEmpty())
-            return;
+        if (!payloads.contains(name)) {
+            writeTestFile(folder + QStringLiteral("/note.exe"), "MZ note");
+            QVERIFY(sampleImage(16, 16, Qt::darkBlue).save(folder + QStringLiteral("/note.ico"), "ICO"));
+            const QString payload = compilePayload(name, folder, folder + QStringLiteral("/note.ico"));
+            if (payload.isEmpty())
+                return;
+            payloads.insert(name, payload);
+        }
         const WindowsRun run = runWindowsProgram(
-            payload, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")},
+            payloads.value(name),
+            {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")},
             300000);
         waitForWindowsPrograms();
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
@@ -521,31 +565,41 @@ void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations()
 
     // Both ProgIDs are there, each with its own program and icon; the extension went to the
     // application installed last.
-    const QStringList progIds = {first, second};
     for (int i = 0; i < 2; ++i) {
-        const QString installed = windowsNameOf(dirs[i]);
-        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(progIds[i]), QString()).toLower(),
-                 (installed + QStringLiteral("\\note.ico,0")).toLower());
-        QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(progIds[i]), QString()).toLower(),
-                 (QLatin1Char('"') + installed + QStringLiteral("\\note.exe\" \"%1\"")).toLower());
+        checkOwnAssociation(names[i], progIds[i], dirs[i]);
+        if (QTest::currentTestFailed())
+            return;
     }
-    QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), second);
+    QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), progIds[1]);
 
-    const WindowsRun removal = runWindowsProgram(
-        dirs[1] + QStringLiteral("/unins000.exe"),
-        {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")}, 300000);
-    QVERIFY(removal.finished);
-    waitForWindowsPrograms();
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dirs[1] + QStringLiteral("/note.exe")), 60000);
-    installedPayloads.removeAll(dirs[1]);
-    QTRY_VERIFY_WITH_TIMEOUT(exportRegistryKey(QStringLiteral("HKCR\\") + second).isEmpty(), 60000);
+    const int removed = removedFirst;
+    const int kept = 1 - removedFirst;
+    uninstallPayload(dirs[removed]);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(exportRegistryKey(QStringLiteral("HKCR\\") + progIds[removed]).isEmpty(), 60000);
+    checkOwnAssociation(names[kept], progIds[kept], dirs[kept]);
+    if (QTest::currentTestFailed())
+        return;
+    // The extension still opens with the application that took it last, unless that one went.
+    QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), kept == 1 ? progIds[1] : QString());
 
-    const QString installed = windowsNameOf(dirs[0]);
-    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\DefaultIcon").arg(first), QString()).toLower(),
-             (installed + QStringLiteral("\\note.ico,0")).toLower());
-    QCOMPARE(regValue(QStringLiteral("HKCR\\%1\\shell\\open\\command").arg(first), QString()).toLower(),
-             (QLatin1Char('"') + installed + QStringLiteral("\\note.exe\" \"%1\"")).toLower());
-    QCOMPARE(regValue(QStringLiteral("HKCR\\%1").arg(first), QString()), names[0] + QStringLiteral(" .snote 文件"));
+    if (kept == 1) {
+        // Windows compares ProgIDs without regard to case: the value rewritten in capitals (as
+        // another tool may write it) still names this application and goes with it.
+        const WindowsRun rewrite = runWindowsProgram(
+            QStringLiteral("reg"),
+            {QStringLiteral("add"), QStringLiteral("HKCR\\.snote"), QStringLiteral("/ve"), QStringLiteral("/d"),
+             progIds[1].toUpper(), QStringLiteral("/f"), QStringLiteral("/reg:64")},
+            60000);
+        QVERIFY2(rewrite.finished && rewrite.exitCode == 0, qPrintable(rewrite.output));
+        QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), progIds[1].toUpper());
+    }
+    uninstallPayload(dirs[kept]);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(exportRegistryKey(QStringLiteral("HKCR\\") + progIds[kept]).isEmpty(), 60000);
+    QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), QString());
 }
 
 QTEST_MAIN(EndToEndTest)

@@ -69,8 +69,7 @@ QStringList codeSection(const QStringList &lines)
 // The four registry lines of one association, as the payload script writes them.
 QStringList registryLines(const QString &ext, const QString &progId, const QString &description, const QString &iconRef)
 {
-    return {QStringLiteral("Root: HKCR; Subkey: \"%1\"; ValueType: string; ValueData: \"%2\"; Flags: uninsdeletevalue")
-                .arg(ext, progId),
+    return {QStringLiteral("Root: HKCR; Subkey: \"%1\"; ValueType: string; ValueData: \"%2\"").arg(ext, progId),
             QStringLiteral("Root: HKCR; Subkey: \"%1\"; ValueType: string; ValueData: \"%2\"; Flags: uninsdeletekey")
                 .arg(progId, description),
             QStringLiteral("Root: HKCR; Subkey: \"%1\\DefaultIcon\"; ValueType: string; ValueData: \"%2,0\"")
@@ -78,6 +77,40 @@ QStringList registryLines(const QString &ext, const QString &progId, const QStri
             QStringLiteral("Root: HKCR; Subkey: \"") + progId +
                 QStringLiteral("\\shell\\open\\command\"; ValueType: string; ValueData: "
                                "\"\"\"{app}\\{#MyAppExeName}\"\" \"\"%1\"\"\"")};
+}
+
+// The end of the payload's [Code] section from CurStepChanged on. With associations, uninstalling
+// removes each extension's value only while it still names this application's ProgID (another
+// application may have taken the extension over since); `owned` holds "ext ProgID" pairs.
+QStringList codeTail(const QStringList &owned)
+{
+    QStringList lines = {QStringLiteral("procedure CurStepChanged(CurStep: TSetupStep);"),
+                         QStringLiteral("begin"),
+                         QStringLiteral("  if CurStep = ssPostInstall then"),
+                         QStringLiteral("    SHChangeNotify($08000000, $0000, 0, 0);"),
+                         QStringLiteral("end;")};
+    if (owned.isEmpty())
+        return lines;
+    lines += QStringList{
+        QString(),
+        QStringLiteral("procedure RemoveOwnAssociation(const Ext, ProgId: String);"),
+        QStringLiteral("var"),
+        QStringLiteral("  Current: String;"),
+        QStringLiteral("begin"),
+        QStringLiteral("  if RegQueryStringValue(HKCR, Ext, '', Current) and (CompareText(Current, ProgId) = 0) then"),
+        QStringLiteral("    RegDeleteValue(HKCR, Ext, '');"),
+        QStringLiteral("end;"),
+        QString(),
+        QStringLiteral("procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);"),
+        QStringLiteral("begin"),
+        QStringLiteral("  if CurUninstallStep = usUninstall then"),
+        QStringLiteral("  begin"),
+    };
+    for (const QString &pair : owned)
+        lines << QStringLiteral("    RemoveOwnAssociation('%1', '%2');")
+                     .arg(pair.section(QLatin1Char(' '), 0, 0), pair.section(QLatin1Char(' '), 1, 1));
+    lines << QStringLiteral("  end;") << QStringLiteral("end;");
+    return lines;
 }
 
 QString copiedIconLine(const QString &absIcon, const QString &destName)
@@ -389,7 +422,9 @@ void ScriptsTest::payloadExplicitValues()
     input.assocs = {{QStringLiteral(".mydoc"), insideIcon}};
     QVERIFY(linesOf(payloadScriptOf(input))
                 .contains(QStringLiteral("Root: HKCR; Subkey: \".mydoc\"; ValueType: string; ValueData: "
-                                         "\"My_Tool_11111111.mydoc\"; Flags: uninsdeletevalue")));
+                                         "\"My_Tool_11111111.mydoc\"")));
+    QVERIFY(linesOf(payloadScriptOf(input))
+                .contains(QStringLiteral("    RemoveOwnAssociation('.mydoc', 'My_Tool_11111111.mydoc');")));
 }
 
 // A double quote is doubled where the value sits between double quotes of the script itself
@@ -529,10 +564,11 @@ void ScriptsTest::payloadAssociations_data()
     QTest::addColumn<FileAssocList>("assocs");
     QTest::addColumn<QStringList>("iconLines"); // [Files] lines after the folder line
     QTest::addColumn<QStringList>("registry");  // [Registry] lines after the autostart line
+    QTest::addColumn<QStringList>("owned");     // "ext ProgID" whose value uninstalling removes
 
     const auto desc = [](const QString &ext) { return QStringLiteral("My Tool ") + ext + QStringLiteral(" 文件"); };
 
-    QTest::newRow("none") << app << FileAssocList() << QStringList() << QStringList();
+    QTest::newRow("none") << app << FileAssocList() << QStringList() << QStringList() << QStringList();
 
     QTest::newRow("inside first, then sibling folder and elsewhere")
         << app
@@ -543,7 +579,8 @@ void ScriptsTest::payloadAssociations_data()
                        copiedIconLine(elsewhereIcon, QStringLiteral("assoc_3.ico"))}
         << registryLines(".mydoc", "My_Tool_7ddb1cd9.mydoc", desc(".mydoc"), "{app}\\icons\\doc.ico") +
                registryLines(".two", "My_Tool_7ddb1cd9.two", desc(".two"), "{app}\\assoc_2.ico") +
-               registryLines(".three", "My_Tool_7ddb1cd9.three", desc(".three"), "{app}\\assoc_3.ico");
+               registryLines(".three", "My_Tool_7ddb1cd9.three", desc(".three"), "{app}\\assoc_3.ico")
+        << QStringList{".mydoc My_Tool_7ddb1cd9.mydoc", ".two My_Tool_7ddb1cd9.two", ".three My_Tool_7ddb1cd9.three"};
 
     QTest::newRow("skipped entries are not counted")
         << app
@@ -554,16 +591,19 @@ void ScriptsTest::payloadAssociations_data()
                          {QStringLiteral(" .D "), QStringLiteral("  ") + elsewhereIcon + QStringLiteral(" ")},
                          {QString(), topIcon}}
         << QStringList{copiedIconLine(elsewhereIcon, QStringLiteral("assoc_1.ico"))}
-        << registryLines(".d", "My_Tool_7ddb1cd9.d", desc(".d"), "{app}\\assoc_1.ico");
+        << registryLines(".d", "My_Tool_7ddb1cd9.d", desc(".d"), "{app}\\assoc_1.ico")
+        << QStringList{".d My_Tool_7ddb1cd9.d"};
 
     // The target is Windows, where the folder name's case does not matter.
     QTest::newRow("folder compared without regard to case")
         << app.toUpper() << FileAssocList{{QStringLiteral(".x"), insideIcon}} << QStringList()
-        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\icons\\doc.ico");
+        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\icons\\doc.ico")
+        << QStringList{".x My_Tool_7ddb1cd9.x"};
 
     QTest::newRow("folder with a trailing separator, icon at its top")
         << app + QStringLiteral("/") << FileAssocList{{QStringLiteral(".x"), topIcon}} << QStringList()
-        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\top.ico");
+        << registryLines(".x", "My_Tool_7ddb1cd9.x", desc(".x"), "{app}\\top.ico")
+        << QStringList{".x My_Tool_7ddb1cd9.x"};
 }
 
 void ScriptsTest::payloadAssociations()
@@ -572,6 +612,7 @@ void ScriptsTest::payloadAssociations()
     QFETCH(FileAssocList, assocs);
     QFETCH(QStringList, iconLines);
     QFETCH(QStringList, registry);
+    QFETCH(QStringList, owned);
 
     PayloadScriptInput input = payloadInput();
     input.sourceDir = sourceDir;
@@ -587,6 +628,9 @@ void ScriptsTest::payloadAssociations()
     const QStringList registrySection = QStringList{QStringLiteral("[Registry]"), autostartLine} + registry +
                                         QStringList{QString(), QStringLiteral("[Run]")};
     QCOMPARE(slice(lines, QStringLiteral("[Registry]"), QStringLiteral("[Run]")), registrySection);
+    const int tail = lines.indexOf(QStringLiteral("procedure CurStepChanged(CurStep: TSetupStep);"));
+    QVERIFY(tail > 0);
+    QCOMPARE(lines.mid(tail), codeTail(owned));
 }
 
 void ScriptsTest::setupIconLine_data()
