@@ -17,11 +17,6 @@ QString firstFormProblem(const FormCheckInput &form)
 {
     if (form.sourceDir.trimmed().isEmpty() || !QFileInfo(form.sourceDir).isDir())
         return QStringLiteral("请选择有效的绿色工具文件夹。");
-    // Windows cannot name such a folder, and the compiler refuses a quote in a file's source path;
-    // it can only come from a Linux folder.
-    if (form.sourceDir.contains(QLatin1Char('"')))
-        return QStringLiteral("绿色工具文件夹的路径含有双引号（\"），Inno Setup 无法打包，请改名后再试：%1")
-            .arg(QDir::toNativeSeparators(form.sourceDir.trimmed()));
     const QString mainExe = form.mainExe.trimmed();
     if (mainExe.isEmpty())
         return QStringLiteral("请指定主程序（exe）。");
@@ -57,4 +52,14 @@ QString firstFormProblem(const FormCheckInput &form)
     if (!QFileInfo(mainExePath).isFile())
         return QStringLiteral("主程序不存在：%1").arg(QDir::toNativeSeparators(mainExePath));
     return QString();
+}
+
+QString sourceFolderQuoteProblem(const QString &sourceDir)
+{
+    // Windows cannot name such a folder, and the compiler refuses a quote in a file's source path;
+    // it can only come from a Linux folder.
+    if (!sourceDir.contains(QLatin1Char('"')))
+        return QString();
+    return QStringLiteral("绿色工具文件夹的路径含有双引号（\"），Inno Setup 无法打包，请改名后再试：%1")
+        .arg(QDir::toNativeSeparators(sourceDir.trimmed()));
 }

@@ -24,3 +24,7 @@ struct FormCheckInput {
 // The first problem that stops a build, as the message shown to the user; empty when the form
 // can be built.
 QString firstFormProblem(const FormCheckInput &form);
+
+// A source folder whose path the compiler cannot take (a double quote), as the message shown to
+// the user; empty when there is none. Checked after the script-safety check of the fields.
+QString sourceFolderQuoteProblem(const QString &sourceDir);

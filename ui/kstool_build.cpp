@@ -30,6 +30,7 @@
 #include "pipeline/uistage.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
+#include "ui/formvalidation.h"
 #include "ui/slidestrip.h"
 
 namespace {
@@ -104,6 +105,11 @@ void ksTool::onBuild()
     if (!unsafeField.isEmpty()) {
         showWarning(this, cannotBuildTitle,
                     QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(unsafeField));
+        return;
+    }
+    const QString quoteProblem = sourceFolderQuoteProblem(ui->editSourceDir->text());
+    if (!quoteProblem.isEmpty()) {
+        showWarning(this, cannotBuildTitle, quoteProblem);
         return;
     }
     if (!appNameFitsScripts(ui->editAppName->text().trimmed())) {

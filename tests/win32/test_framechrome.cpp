@@ -179,8 +179,9 @@ void clientSizeCalculation()
     checkRect(CHECK(sameRect(client, restored)), "client area of a normal window", client, restored);
 
     ShowWindow(window, SW_MAXIMIZE);
-    pump();
-    if (CHECK(IsZoomed(window))) {
+    // Wine hands the maximise to the X window manager, which answers when it gets to it.
+    if (CHECK(wintest::waitUntil([window] { return IsZoomed(window) != FALSE; }, 5000))) {
+        pump();
         const MONITORINFO monitor = monitorOf(window);
         const RECT work = monitor.rcWork;
         // The test runs with a panel on the screen (tests/wine/workarea.sh): the work area is not
