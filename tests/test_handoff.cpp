@@ -583,10 +583,15 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
                      window->statusBar()->currentMessage()};
         QCoreApplication::postEvent(dialog, new QEvent(nextCancelTry));
     };
+    // Compared as plain objects: the hook also sees the dialog's last events while it is being
+    // destroyed, when it is no longer an UpdateProgressDialog.
+    const QObject *const dialogObject = dialog.data();
+    const QObject *const cancelObject = cancel.data();
     EventHook hook([&](QObject *watched, QEvent *event) {
-        if (watched == cancel && event->type() == QEvent::EnabledChange && !cancel->isEnabled() && tries.isEmpty()) {
+        if (watched == cancelObject && event->type() == QEvent::EnabledChange && !cancel->isEnabled()
+            && tries.isEmpty()) {
             tryToCancel();
-        } else if (watched == dialog && event->type() == nextCancelTry) {
+        } else if (watched == dialogObject && event->type() == nextCancelTry) {
             if (window->updateDialog == dialog)
                 tryToCancel();
             return true;
