@@ -1,6 +1,7 @@
 // The file association rows through the real window: the row widgets, live red marking and
 // the icon preview, the row limit, removal, the icon chooser, and the conversion of the rows
-// into the validated list the build uses.
+// into the validated list the build uses, asked of the rows' widget and of the window the build
+// asks.
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "support/testsupport.h"
+#include "ui/assocrows.h"
 #include "ui/extensionowners.h"
 #include "ui/kstool.h"
 
@@ -64,9 +66,12 @@ private slots:
     void noOwnerOutsideWindows();
     void ownedExtensionsAreNamed_data();
     void ownedExtensionsAreNamed();
+    void clearedRowsLeaveAtOnce();
 
 private:
     QPushButton *addButton() const { return window->findChild<QPushButton *>(QStringLiteral("btnAddAssoc")); }
+    // The rows' widget: the one in the window, the add button's parent.
+    AssocRows *assocRows() const { return window->findChild<AssocRows *>(); }
     // The rows in display order, read from the list layout (the container holds the hint, the
     // list, then the add button).
     QList<QWidget *> rows() const;
@@ -136,21 +141,19 @@ void AssocTest::fillRows(const RowSpecs &specs)
 
 FileAssocList AssocTest::collect(QString *error) const
 {
-    FileAssocList result;
-    QMetaObject::invokeMethod(window, "collectFileAssocs", Q_RETURN_ARG(FileAssocList, result),
-                              Q_ARG(QString *, error));
-    return result;
+    return assocRows()->collectFileAssocs(error);
 }
 
 QString AssocTest::occupiedWarning() const
 {
-    QString warning = QStringLiteral("<not called>");
-    QMetaObject::invokeMethod(window, "occupiedAssocWarning", Q_RETURN_ARG(QString, warning));
-    return warning;
+    return assocRows()->occupiedAssocWarning();
 }
 
 void AssocTest::rowHasItsFiveChildren()
 {
+    QVERIFY(assocRows());
+    QCOMPARE(window->findChildren<AssocRows *>().size(), 1);
+    QCOMPARE(addButton()->parentWidget(), assocRows());
     const QList<QWidget *> all = rows();
     QCOMPARE(all.size(), 1);
     QWidget *row = all.first();
@@ -259,6 +262,14 @@ void AssocTest::rowsBecomeEntriesOrTheFirstProblem()
     }
     // Without an error text the result is the same.
     QCOMPARE(describe(collect(nullptr)), message.isEmpty() ? entries : QString());
+
+    // The window, which the check before a build and the build ask, answers as its rows do.
+    QString windowError = QStringLiteral("untouched");
+    FileAssocList fromWindow;
+    QVERIFY(QMetaObject::invokeMethod(window, "collectFileAssocs", Q_RETURN_ARG(FileAssocList, fromWindow),
+                                      Q_ARG(QString *, &windowError)));
+    QCOMPARE(windowError, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(describe(fromWindow), describe(result));
 }
 
 void AssocTest::fieldsAreMarkedLive_data()
@@ -420,10 +431,40 @@ void AssocTest::ownedExtensionsAreNamed()
     });
     fillRows(specs);
     const QString shown = occupiedWarning();
+    QCOMPARE(lookedUp, asked);
+    lookedUp.clear();
+    QString fromWindow = QStringLiteral("<not called>");
+    const bool called = QMetaObject::invokeMethod(window, "occupiedAssocWarning", Q_RETURN_ARG(QString, fromWindow));
     setExtensionOwnerLookup(nullptr);
 
     QCOMPARE(shown, warning);
+    QVERIFY(called);
+    QCOMPARE(fromWindow, warning);
     QCOMPARE(lookedUp, asked);
+}
+
+// Opening a scheme replaces the rows: the old ones are out of the list at once, before their
+// widgets go, and rows added then count from 1 again.
+void AssocTest::clearedRowsLeaveAtOnce()
+{
+    fillRows({{QStringLiteral(".a"), QStringLiteral("@doc.ico")}, {QStringLiteral(".b"), QString()}});
+    const QList<QWidget *> old = rows();
+    assocRows()->clearRows();
+    QCOMPARE(assocRows()->rowCount(), 0);
+    QVERIFY(rows().isEmpty());
+    QString error = QStringLiteral("untouched");
+    QVERIFY(collect(&error).isEmpty());
+    QCOMPARE(error, QStringLiteral("untouched"));
+
+    QVERIFY(QMetaObject::invokeMethod(window, "addFileAssocRow", Q_ARG(QString, QStringLiteral(".c")),
+                                      Q_ARG(QString, QString())));
+    QCOMPARE(rows().size(), 1);
+    QVERIFY(!old.contains(rows().first()));
+    QVERIFY(collect(&error).isEmpty());
+    QCOMPARE(error, QStringLiteral("关联第 1 行：请选择对应的 .ico 图标。"));
+
+    QPointer<QWidget> first(old.first()), second(old.last());
+    QTRY_VERIFY(first.isNull() && second.isNull());
 }
 
 QTEST_MAIN(AssocTest)

@@ -14,6 +14,7 @@
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
 #include "ui/kstool.h"
+#include "ui/titlebar.h"
 
 using namespace chrome;
 
@@ -71,6 +72,10 @@ private slots:
     void closeButtonRunsTheCloseHandling();
     void firstShowWorkRunsOnce();
     void keyboardFocusStartsInTheForm();
+
+    void titleBarAloneReportsItsButtons_data();
+    void titleBarAloneReportsItsButtons();
+    void titleBarAloneKnowsItsCaption();
 
 private:
     // The window's answer for a point given relative to a widget of the window.
@@ -180,7 +185,9 @@ void ChromeTest::titleBarWidgetTree_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("Root") << "Root" << "QWidget" << "" << "";
-    QTest::newRow("TitleBar") << "TitleBar" << "QWidget" << "Root" << "";
+    // The title bar is a widget class of its own (ui/titlebar.h); the style sheet's QWidget#TitleBar
+    // still matches it.
+    QTest::newRow("TitleBar") << "TitleBar" << "TitleBar" << "Root" << "";
     QTest::newRow("WinIcon") << "WinIcon" << "QLabel" << "TitleBar" << "";
     QTest::newRow("WinTitle") << "WinTitle" << "QLabel" << "TitleBar" << QStringLiteral("Velora安装包制作助手");
     QTest::newRow("WinSub") << "WinSub" << "QLabel" << "TitleBar"
@@ -204,6 +211,7 @@ void ChromeTest::titleBarWidgetTree()
     QCOMPARE(found.size(), 1);
     QWidget *widget = found.first();
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QVERIFY(widget->inherits("QWidget"));
     if (parentName.isEmpty())
         QCOMPARE(widget, window->centralWidget());
     else
@@ -444,6 +452,74 @@ void ChromeTest::keyboardFocusStartsInTheForm()
     for (int i = 0; i < 60; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY2(!bar->isAncestorOf(QApplication::focusWidget()), qPrintable(QApplication::focusWidget()->objectName()));
+    }
+}
+
+// The title bar without a window: each button reports its own signal and no other, and does
+// nothing to the bar's own window.
+void ChromeTest::titleBarAloneReportsItsButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("signalIndex");
+    QTest::newRow("check") << "WinCheckBtn" << 0;
+    QTest::newRow("minimise") << "WinMinBtn" << 1;
+    QTest::newRow("maximise") << "WinMaxBtn" << 2;
+    QTest::newRow("close") << "WinCloseBtn" << 3;
+}
+
+void ChromeTest::titleBarAloneReportsItsButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, signalIndex);
+    TitleBar bar;
+    bar.resize(980, 72);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QSignalSpy check(&bar, &TitleBar::updateCheckRequested);
+    QSignalSpy minimise(&bar, &TitleBar::minimizeRequested);
+    QSignalSpy maximise(&bar, &TitleBar::maximizeToggleRequested);
+    QSignalSpy close(&bar, &TitleBar::closeRequested);
+    const QList<QSignalSpy *> spies = {&check, &minimise, &maximise, &close};
+
+    auto *target = bar.findChild<QPushButton *>(button);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    for (int i = 0; i < spies.size(); ++i)
+        QCOMPARE(spies[i]->count(), i == signalIndex ? 1 : 0);
+    QVERIFY(bar.isVisible());
+    QVERIFY(!bar.isMinimized() && !bar.isMaximized());
+    QCOMPARE(bar.findChild<QPushButton *>(QStringLiteral("WinMaxBtn"))->text(), QStringLiteral("□"));
+
+    // The maximise button's text is the window's to set, either way and more than once.
+    for (bool maximized : {true, true, false, true, false}) {
+        bar.setMaximized(maximized);
+        QCOMPARE(bar.findChild<QPushButton *>(QStringLiteral("WinMaxBtn"))->text(),
+                 maximized ? QStringLiteral("❐") : QStringLiteral("□"));
+    }
+}
+
+void ChromeTest::titleBarAloneKnowsItsCaption()
+{
+    TitleBar bar;
+    bar.resize(980, 72);
+    bar.move(40, 30);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const auto caption = [&bar](QWidget *widget, QPoint local) {
+        const QPoint global = widget->mapToGlobal(local);
+        return bar.isCaptionPoint(global.x(), global.y());
+    };
+    QVERIFY(caption(&bar, QPoint(0, 0)));
+    QVERIFY(caption(&bar, QPoint(bar.width() - 1, bar.height() - 1)));
+    QVERIFY(!caption(&bar, QPoint(bar.width(), 10)));
+    QVERIFY(!caption(&bar, QPoint(10, bar.height())));
+    QVERIFY(!caption(&bar, QPoint(-1, 10)));
+    QVERIFY(caption(child(&bar, "WinTitle"), QPoint(1, 1)));
+    for (const char *name : {"WinCheckBtn", "WinMinBtn", "WinMaxBtn", "WinCloseBtn"}) {
+        QWidget *button = child(&bar, name);
+        QVERIFY2(!caption(button, QPoint(0, 0)), name);
+        QVERIFY2(!caption(button, button->rect().center()), name);
+        QVERIFY2(caption(button, QPoint(button->width() + 1, button->height() / 2)), name);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "buildconstants.h"
 #include "pipeline/discovery.h"
 #include "platform/host.h"
+#include "ui/assocrows.h"
 #include "ui/dialogs.h"
 #include "ui/formrows.h"
 #include "ui/nowheelcombofilter.h"
@@ -287,24 +288,10 @@ void ksTool::buildSkinRow()
 void ksTool::buildAssocRow()
 {
     auto *label = new QLabel(QStringLiteral("关联文件图标"), ui->groupApp);
-    auto *container = new QWidget(ui->groupApp);
-    QVBoxLayout *column = vbox(container, 6);
-    QLabel *hint = hintLabel(QStringLiteral("可添加多条。填写后缀（如 .mydoc）并指定对应 .ico；不需要则不添加。"
-                                            "安装后该后缀文件将显示此图标，并用主程序打开。最多 20 条。"),
-                             container);
-    assocRowsLayout = new QVBoxLayout;
-    assocRowsLayout->setContentsMargins(0, 0, 0, 0);
-    assocRowsLayout->setSpacing(6);
-    QPushButton *addAssoc = fixedButton(QStringLiteral("添加关联…"), container, 100);
-    addAssoc->setObjectName(QStringLiteral("btnAddAssoc"));
-    connect(addAssoc, &QPushButton::clicked, this, &ksTool::onAddFileAssoc);
-
-    column->addWidget(hint);
-    column->addLayout(assocRowsLayout);
-    column->addWidget(addAssoc, 0, Qt::AlignLeft);
+    // The rows start with one blank row.
+    assocRows = new AssocRows(ui->groupApp);
     ui->gridApp->addWidget(label, 8, 0, Qt::AlignTop);
-    ui->gridApp->addWidget(container, 8, 1, 1, 3);
-    addFileAssocRow();
+    ui->gridApp->addWidget(assocRows, 8, 1, 1, 3);
 }
 
 void ksTool::buildScrollingForm()

@@ -23,10 +23,12 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QVBoxLayout;
+class AssocRows;
 class HomePictureCache;
 class SkinPreview;
 struct AssocRowText;
 class SlideStrip;
+class TitleBar;
 class UpdateProgressDialog;
 
 namespace Ui {
@@ -77,10 +79,8 @@ private slots:
     void onBrowseIscc();
     void onAppNameChanged(const QString &name);
 
-    // The association rows (kstool_assoc.cpp).
-    void onAddFileAssoc();
+    // The association rows, handed to their widget (kstool_assoc.cpp).
     void addFileAssocRow(const QString &ext = QString(), const QString &icon = QString());
-    void refreshAssocRow(QWidget *row);
     FileAssocList collectFileAssocs(QString *error) const;
     QString occupiedAssocWarning() const;
 
@@ -120,7 +120,6 @@ private slots:
 private:
     // The window's own title bar in place of the system's (kstool_chrome.cpp).
     void setupTitleBar();
-    bool isCaptionPoint(int screenX, int screenY) const;
 
     void buildForm();
     void buildHomePictureRow();
@@ -134,8 +133,6 @@ private:
     void applyFolderDefaults(const QString &folder);
     void scanExecutables(const QString &folder);
     bool validateForm(QString *error) const;
-    void browseAssocIcon(QWidget *row);
-    void removeAssocRow(QWidget *row);
     // The association rows' texts as typed, numbered from 1 with blank rows counted.
     QList<AssocRowText> assocRowTexts() const;
 
@@ -173,8 +170,7 @@ private:
     Ui::ksTool *ui = nullptr;
     // The chrome: null until setupTitleBar has run; the native frame work runs once, at the
     // first show.
-    QWidget *titleBar = nullptr;
-    QPushButton *maxButton = nullptr;
+    TitleBar *titleBar = nullptr;
     bool nativeFrameApplied = false;
     // Until the title bar exists there is no caption: the hit test leaves every point alone.
     WindowChromeHooks windowChrome;
@@ -214,7 +210,7 @@ private:
     QComboBox *layoutCombo = nullptr;
     SkinPreview *skinPreview = nullptr;
     HomePictureCache *homePictureCache = nullptr;
-    QVBoxLayout *assocRowsLayout = nullptr;
+    AssocRows *assocRows = nullptr;
     QNetworkAccessManager *networkManager = nullptr;
 
     // The self-update (kstool_update.cpp, kstool_handoff.cpp).

@@ -1,187 +1,27 @@
-// The file association rows: each row is an extension, its icon and the buttons to choose the
-// icon and remove the row. Bad input is marked red as it is typed; the build takes the rows
-// through collectFileAssocs.
+// The window's side of the file association rows (ui/assocrows.h): the scheme code, the check
+// before a build and the build itself reach the rows through these.
 #include "ui/kstool.h"
-#include "ui_kstool.h"
 
-#include <QDir>
-#include <QHBoxLayout>
-#include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStringList>
-#include <QVBoxLayout>
-
+#include "ui/assocrows.h"
 #include "ui/assocrules.h"
-#include "ui/dialogs.h"
-#include "ui/extensionowners.h"
-
-namespace {
-
-constexpr int maxAssocRows = 20;
-
-const QString badFieldStyle =
-    QStringLiteral("QLineEdit { border: 1px solid #ef4444; border-radius: 8px; background: rgba(255,255,255,0.75); }");
-
-QLineEdit *rowField(QWidget *row, const char *name)
-{
-    return row->findChild<QLineEdit *>(QLatin1String(name));
-}
-
-QPushButton *rowButton(QWidget *row, const QString &text, const char *name, int width)
-{
-    auto *button = new QPushButton(text, row);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(width, 36);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 void ksTool::addFileAssocRow(const QString &ext, const QString &icon)
 {
-    if (!assocRowsLayout)
-        return;
-
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("AssocRow"));
-    auto *box = new QHBoxLayout(row);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(8);
-
-    auto *extEdit = new QLineEdit(row);
-    extEdit->setObjectName(QStringLiteral("AssocExt"));
-    extEdit->setFixedHeight(36);
-    extEdit->setFixedWidth(96);
-    extEdit->setPlaceholderText(QStringLiteral(".后缀"));
-    if (!ext.isEmpty())
-        extEdit->setText(ext);
-
-    auto *preview = new QLabel(row);
-    preview->setObjectName(QStringLiteral("AssocIconPreview"));
-    preview->setFixedSize(36, 36);
-    preview->setAlignment(Qt::AlignCenter);
-
-    auto *iconEdit = new QLineEdit(row);
-    iconEdit->setObjectName(QStringLiteral("AssocIcon"));
-    iconEdit->setFixedHeight(36);
-    iconEdit->setReadOnly(true);
-    iconEdit->setPlaceholderText(QStringLiteral("对应的 .ico 图标路径"));
-    if (!icon.isEmpty())
-        iconEdit->setText(icon);
-
-    QPushButton *browse = rowButton(row, QStringLiteral("浏览…"), "btnBrowseAssoc", 72);
-    QPushButton *remove = rowButton(row, QStringLiteral("删除"), "btnRemoveAssoc", 64);
-
-    box->addWidget(extEdit, 0);
-    box->addWidget(preview, 0);
-    box->addWidget(iconEdit, 1);
-    box->addWidget(browse, 0);
-    box->addWidget(remove, 0);
-    assocRowsLayout->addWidget(row);
-
-    connect(browse, &QPushButton::clicked, this, [this, row] { browseAssocIcon(row); });
-    connect(extEdit, &QLineEdit::textChanged, this, [this, row] { refreshAssocRow(row); });
-    connect(iconEdit, &QLineEdit::textChanged, this, [this, row] { refreshAssocRow(row); });
-    connect(remove, &QPushButton::clicked, this, [this, row] { removeAssocRow(row); });
-    refreshAssocRow(row);
-}
-
-void ksTool::browseAssocIcon(QWidget *row)
-{
-    QLineEdit *iconEdit = rowField(row, "AssocIcon");
-    if (!iconEdit)
-        return;
-    const QString chosen = chooseOpenFile(this, QStringLiteral("选择关联文件图标"), iconEdit->text(),
-                                          QStringLiteral("图标 (*.ico);;所有文件 (*.*)"));
-    if (chosen.isEmpty())
-        return;
-    iconEdit->setText(QDir::toNativeSeparators(chosen));
-    refreshAssocRow(row);
-}
-
-// The row leaves the list at once (counts and the build see it gone); the widget itself goes
-// when the event loop comes back, after the click that removed it has been handled.
-void ksTool::removeAssocRow(QWidget *row)
-{
-    assocRowsLayout->removeWidget(row);
-    row->hide();
-    row->deleteLater();
-    if (assocRowsLayout->count() == 0)
-        addFileAssocRow();
-}
-
-void ksTool::onAddFileAssoc()
-{
-    if (!assocRowsLayout)
-        return;
-    if (assocRowsLayout->count() >= maxAssocRows) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("最多添加 20 条文件关联。"));
-        return;
-    }
-    addFileAssocRow();
-}
-
-void ksTool::refreshAssocRow(QWidget *row)
-{
-    if (!row)
-        return;
-    QLineEdit *extEdit = rowField(row, "AssocExt");
-    QLineEdit *iconEdit = rowField(row, "AssocIcon");
-    if (!extEdit || !iconEdit)
-        return;
-
-    const AssocRowMarks marks = assocRowMarks(extEdit->text(), iconEdit->text());
-    extEdit->setStyleSheet(marks.extBad ? badFieldStyle : QString());
-    iconEdit->setStyleSheet(marks.iconBad ? badFieldStyle : QString());
-
-    auto *preview = row->findChild<QLabel *>(QStringLiteral("AssocIconPreview"));
-    if (!preview)
-        return;
-    preview->clear();
-    if (marks.iconShown) {
-        const QPixmap pixmap = QIcon(iconEdit->text().trimmed()).pixmap(28, 28, QIcon::Normal, QIcon::Off);
-        if (!pixmap.isNull())
-            preview->setPixmap(pixmap);
-    }
+    if (assocRows)
+        assocRows->addFileAssocRow(ext, icon);
 }
 
 QList<AssocRowText> ksTool::assocRowTexts() const
 {
-    QList<AssocRowText> rows;
-    for (int i = 0; assocRowsLayout && i < assocRowsLayout->count(); ++i) {
-        QWidget *row = assocRowsLayout->itemAt(i)->widget();
-        if (!row)
-            continue;
-        QLineEdit *extEdit = rowField(row, "AssocExt");
-        QLineEdit *iconEdit = rowField(row, "AssocIcon");
-        if (extEdit && iconEdit)
-            rows << AssocRowText{i + 1, extEdit->text(), iconEdit->text()};
-    }
-    return rows;
+    return assocRows ? assocRows->assocRowTexts() : QList<AssocRowText>();
 }
 
 FileAssocList ksTool::collectFileAssocs(QString *error) const
 {
-    if (!assocRowsLayout)
-        return {};
-    return collectAssocRows(assocRowTexts(), error);
+    return assocRows ? assocRows->collectFileAssocs(error) : FileAssocList();
 }
 
-// Extensions that another program on this computer owns; the build asks before taking them.
 QString ksTool::occupiedAssocWarning() const
 {
-    QString error;
-    const FileAssocList assocs = collectFileAssocs(&error);
-    if (!error.isEmpty())
-        return QString();
-    QStringList lines;
-    for (const FileAssocEntry &entry : assocs) {
-        const QString owner = lookUpExtensionOwner(entry.ext).trimmed();
-        if (!owner.isEmpty())
-            lines << QStringLiteral("%1 已被「%2」关联").arg(entry.ext, owner);
-    }
-    return lines.join(QLatin1Char('\n'));
+    return assocRows ? assocRows->occupiedAssocWarning() : QString();
 }

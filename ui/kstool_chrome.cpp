@@ -1,31 +1,13 @@
-// The frameless window chrome: the window draws its own 72-pixel title bar, and the host layer
-// (platform/windowchrome.h) gives it resizing, dragging, snapping and maximising.
+// The frameless window chrome: the window puts its own title bar (ui/titlebar.h) above the form,
+// and the host layer (platform/windowchrome.h) gives it resizing, dragging, snapping and
+// maximising.
 #include "ui/kstool.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPixmap>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "buildconstants.h"
-
-namespace {
-
-QPushButton *titleButton(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    // Like a system title bar's buttons they take no keyboard focus: the form keeps it at start,
-    // and Space or Enter never checks for updates or closes the window by surprise.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-} // namespace
+#include "ui/titlebar.h"
 
 void ksTool::setupTitleBar()
 {
@@ -42,64 +24,18 @@ void ksTool::setupTitleBar()
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
 
-    titleBar = new QWidget(root);
-    titleBar->setObjectName(QStringLiteral("TitleBar"));
-    titleBar->setAttribute(Qt::WA_StyledBackground, true);
-    titleBar->setFixedHeight(72);
-    auto *barLayout = new QHBoxLayout(titleBar);
-    barLayout->setContentsMargins(22, 10, 10, 8);
-    barLayout->setSpacing(8);
-
-    auto *icon = new QLabel(titleBar);
-    icon->setObjectName(QStringLiteral("WinIcon"));
-    icon->setFixedSize(36, 36);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icons/app.png"))
-                        .scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-
-    auto *title = new QLabel(QStringLiteral("Velora安装包制作助手"), titleBar);
-    title->setObjectName(QStringLiteral("WinTitle"));
-    auto *subtitle = new QLabel(QStringLiteral("当前 %1 · Win-%2 · 选择绿色工具目录，一键生成安装包")
-                                    .arg(versionText(), QLatin1String(archTag)),
-                                titleBar);
-    subtitle->setObjectName(QStringLiteral("WinSub"));
-
-    auto *buttonRow = new QWidget(titleBar);
-    buttonRow->setObjectName(QStringLiteral("WinBtnRow"));
-    auto *rowLayout = new QHBoxLayout(buttonRow);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(6);
-    rowLayout->setAlignment(Qt::AlignVCenter);
-
-    auto *checkButton = titleButton(QStringLiteral("WinCheckBtn"), QStringLiteral("检查更新"), titleBar);
-    checkButton->setToolTip(QStringLiteral("检查官网是否有新版本"));
-    checkButton->setFixedHeight(28);
-    auto *minButton = titleButton(QStringLiteral("WinMinBtn"), QStringLiteral("—"), titleBar);
-    maxButton = titleButton(QStringLiteral("WinMaxBtn"), QStringLiteral("□"), titleBar);
-    auto *closeButton = titleButton(QStringLiteral("WinCloseBtn"), QStringLiteral("×"), titleBar);
-
-    connect(checkButton, &QPushButton::clicked, this, [this] { checkForUpdates(true); });
-    connect(minButton, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(maxButton, &QPushButton::clicked, this, &ksTool::toggleMaximized);
+    titleBar = new TitleBar(root);
+    connect(titleBar, &TitleBar::updateCheckRequested, this, [this] { checkForUpdates(true); });
+    connect(titleBar, &TitleBar::minimizeRequested, this, &QWidget::showMinimized);
+    connect(titleBar, &TitleBar::maximizeToggleRequested, this, &ksTool::toggleMaximized);
     // close(), not quitting: the close handling saves the last scheme as for any close.
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-
-    auto *textColumn = new QVBoxLayout;
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(2);
-    textColumn->addWidget(title);
-    textColumn->addWidget(subtitle);
-
-    barLayout->addWidget(icon, 0, Qt::AlignVCenter);
-    barLayout->addLayout(textColumn, 1);
-    barLayout->addWidget(buttonRow, 0, Qt::AlignVCenter);
-    for (QPushButton *button : {checkButton, minButton, maxButton, closeButton})
-        rowLayout->addWidget(button, 0, Qt::AlignVCenter);
+    connect(titleBar, &TitleBar::closeRequested, this, &QWidget::close);
 
     rootLayout->addWidget(titleBar, 0);
     rootLayout->addWidget(form, 1);
     setCentralWidget(root);
 
-    windowChrome.isCaption = [this](int x, int y) { return isCaptionPoint(x, y); };
+    windowChrome.isCaption = [this](int x, int y) { return titleBar->isCaptionPoint(x, y); };
     windowChrome.toggleMaximized = [this] { toggleMaximized(); };
 }
 
@@ -109,18 +45,6 @@ void ksTool::toggleMaximized()
         showNormal();
     else
         showMaximized();
-}
-
-// Caption area is the title bar wherever a press would not reach one of its buttons: the icon,
-// the texts, the spacing between the buttons and the margins.
-bool ksTool::isCaptionPoint(int screenX, int screenY) const
-{
-    if (!titleBar)
-        return false;
-    const QPoint local = titleBar->mapFromGlobal(QPoint(screenX, screenY));
-    if (!titleBar->rect().contains(local))
-        return false;
-    return !qobject_cast<QPushButton *>(titleBar->childAt(local));
 }
 
 const WindowChromeHooks &ksTool::chromeHooks() const
@@ -147,7 +71,7 @@ bool ksTool::nativeEvent(const QByteArray &eventType, void *message, long *resul
 
 void ksTool::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::WindowStateChange && maxButton)
-        maxButton->setText(isMaximized() ? QStringLiteral("❐") : QStringLiteral("□"));
+    if (event->type() == QEvent::WindowStateChange && titleBar)
+        titleBar->setMaximized(isMaximized());
     QMainWindow::changeEvent(event);
 }

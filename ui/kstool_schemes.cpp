@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ui/assocrows.h"
 #include "ui/assocrules.h"
 #include "ui/dialogs.h"
 #include "ui/scheme.h"
@@ -114,14 +115,8 @@ void ksTool::applyScheme(const QJsonObject &obj)
         slideStrip->addSlidePaths(slides);
     }
 
-    if (assocRowsLayout) {
-        while (QLayoutItem *item = assocRowsLayout->takeAt(0)) {
-            if (QWidget *row = item->widget()) {
-                row->hide();
-                row->deleteLater();
-            }
-            delete item;
-        }
+    if (assocRows) {
+        assocRows->clearRows();
         for (const SchemeAssoc &assoc : scheme.assocs)
             addFileAssocRow(assoc.ext, drawablePath(assoc.icon));
         if (scheme.assocs.isEmpty())
