@@ -214,7 +214,7 @@ BuildFigures benchBuild(const QString &tree, const QString &work)
 
     QElapsedTimer total;
     total.start();
-    QMetaObject::invokeMethod(window.findChild<QPushButton *>(QStringLiteral("btnBuild")), "click");
+    window.findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
     if (auto *process = window.findChild<QProcess *>()) {
         QObject::connect(process, &QProcess::stateChanged, [&](QProcess::ProcessState state) {
             if (state == QProcess::NotRunning && compilerClock.isValid()) {
