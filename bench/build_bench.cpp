@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -195,29 +196,35 @@ BuildFigures benchBuild(const QString &tree, const QString &work)
     edit("editOutputDir")->setText(work + QStringLiteral("/output"));
     edit("editOutputName")->setText(QStringLiteral("Bench_Setup"));
 
-    // Compiler time is from the start request until the process has ended; stateChanged comes
-    // before finished, so the window's own finish work is not counted as the compiler's. When
-    // stage 2 has ended, the staged folder is renamed out of the workspace, which the window
+    // Compiler time is from the start request until the process has ended. The build reports 15 %
+    // and 60 % just before it starts the compiler for stage 1 and stage 2; stateChanged comes
+    // before finished, so the build's own finish work is not counted as the compiler's. The
+    // compiler's process comes with the build, so it is found once the click has started that.
+    // When stage 2 has ended, the staged folder is renamed out of the workspace, which the build
     // deletes on success.
-    auto *process = window.findChild<QProcess *>();
     QElapsedTimer compilerClock;
     std::vector<double> compilerRuns;
     const QString keptStage = keptStagePath();
     QDir(keptStage).removeRecursively();
     bool stageKept = false;
-    QObject::connect(process, &QProcess::stateChanged, [&](QProcess::ProcessState state) {
-        if (state == QProcess::Starting) {
+    QObject::connect(window.findChild<QProgressBar *>(), &QProgressBar::valueChanged, [&](int percent) {
+        if (percent == 15 || percent == 60)
             compilerClock.start();
-        } else if (state == QProcess::NotRunning && compilerClock.isValid()) {
-            compilerRuns.push_back(compilerClock.nsecsElapsed() / 1e6);
-            if (compilerRuns.size() == 2)
-                stageKept = QDir().rename(buildWorkspace() + QStringLiteral("/ui_stage"), keptStage);
-        }
     });
 
     QElapsedTimer total;
     total.start();
-    QMetaObject::invokeMethod(window.findChild<QPushButton *>(QStringLiteral("btnBuild")), "click");
+    window.findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+    if (auto *process = window.findChild<QProcess *>()) {
+        QObject::connect(process, &QProcess::stateChanged, [&](QProcess::ProcessState state) {
+            if (state == QProcess::NotRunning && compilerClock.isValid()) {
+                compilerRuns.push_back(compilerClock.nsecsElapsed() / 1e6);
+                compilerClock.invalidate();
+                if (compilerRuns.size() == 2)
+                    stageKept = QDir().rename(buildWorkspace() + QStringLiteral("/ui_stage"), keptStage);
+            }
+        });
+    }
     while (lastTitle.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const double whole = total.nsecsElapsed() / 1e6;

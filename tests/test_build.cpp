@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "pipeline/buildrun.h"
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
@@ -121,7 +123,7 @@ private slots:
     void secondWindowWaitsForTheWorkspace();
     void unsafeFieldRefusedBeforeAnythingHappens_data();
     void unsafeFieldRefusedBeforeAnythingHappens();
-    void finishedSignalWhenIdleOnlyEnablesButton();
+    void buildLetGoReportsNothing();
     void openOutputDirectory();
 
     void openOutputDirectoryThatCannotBeOpened();
@@ -601,14 +603,52 @@ void BuildTest::unsafeFieldRefusedBeforeAnythingHappens()
     QVERIFY(recordedRuns().isEmpty());
 }
 
-void BuildTest::finishedSignalWhenIdleOnlyEnablesButton()
+// The compiler's process belongs to the running build, a child of the window with merged
+// output; once the window has let a build go (here: closed during it), whatever that build
+// might still report reaches nothing of the window, and the build and its process are gone at
+// the next turn of the event loop.
+void BuildTest::buildLetGoReportsNothing()
 {
-    child<QPushButton>("btnBuild")->setEnabled(false);
-    QVERIFY(QMetaObject::invokeMethod(window, "onProcessFinished", Q_ARG(int, 0),
-                                      Q_ARG(QProcess::ExitStatus, QProcess::NormalExit)));
+    qputenv("FAKE_ISCC_STAGE1", "hang");
+    fillForm();
+    QVERIFY(!window->findChild<BuildRun *>());
+    QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
+    QTRY_COMPARE(QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+    const QStringList pids = QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    QPointer<BuildRun> run = window->findChild<BuildRun *>();
+    QVERIFY(run);
+    QCOMPARE(run->parent(), window);
+    auto *process = window->findChild<QProcess *>();
+    QVERIFY(process);
+    QCOMPARE(process->parent(), run.data());
+    QCOMPARE(process->processChannelMode(), QProcess::MergedChannels);
+    QCOMPARE(process->state(), QProcess::Running);
+
+    dialogs->questionAnswer = QMessageBox::Yes;
+    QVERIFY(window->close());
     QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
-    QVERIFY(dialogs->requests.isEmpty());
-    QVERIFY(progress.isEmpty());
+    const QString log = logText();
+    const QList<int> progressSoFar = progress;
+    const QString status = window->statusBar()->currentMessage();
+    QVERIFY(run); // going, not gone yet
+
+    emit run->logText(QStringLiteral("late line"));
+    emit run->progressChanged(77);
+    emit run->statusChanged(QStringLiteral("late status"));
+    emit run->failed(QStringLiteral("late failure"));
+    emit run->succeeded(outputDir + QStringLiteral("/Demo_Setup.exe"));
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("确认退出")});
+    QCOMPARE(logText(), log);
+    QCOMPARE(progress, progressSoFar);
+    QCOMPARE(progress.last(), 0);
+    QCOMPARE(window->statusBar()->currentMessage(), status);
+    QVERIFY(child<QPushButton>("btnBuild")->isEnabled());
+    QTRY_VERIFY(run.isNull());
+    QVERIFY(!window->findChild<QProcess *>());
+    for (const QString &pid : pids)
+        QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid.toLongLong()), qPrintable(pid), 5000);
 }
 
 void BuildTest::openOutputDirectory()

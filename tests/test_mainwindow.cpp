@@ -446,9 +446,9 @@ void MainWindowTest::statusBarProcessAndNetwork()
     QVERIFY(bar->isTextVisible());
     QCOMPARE(bar->format(), QStringLiteral("%p%"));
 
-    auto *process = window->findChild<QProcess *>();
-    QVERIFY(process);
-    QCOMPARE(process->processChannelMode(), QProcess::MergedChannels);
+    // The compiler's process belongs to a build and comes with it (test_build checks it while a
+    // build runs); an idle window holds none.
+    QVERIFY(!window->findChild<QProcess *>());
     QVERIFY(window->findChild<QNetworkAccessManager *>());
 
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

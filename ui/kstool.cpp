@@ -10,9 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,7 +21,6 @@
 
 #include "buildconstants.h"
 #include "pipeline/discovery.h"
-#include "platform/host.h"
 #include "ui/assocrows.h"
 #include "ui/dialogs.h"
 #include "ui/formrows.h"
@@ -90,12 +87,6 @@ ksTool::ksTool(QWidget *parent) : QMainWindow(parent), ui(new Ui::ksTool)
     progressBar->setFormat(QStringLiteral("%p%"));
     statusBar()->addPermanentWidget(progressBar, 0);
 
-    buildProcess = createHostProcess(this);
-    buildProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(buildProcess, &QProcess::readyRead, this, &ksTool::onProcessReadyRead);
-    connect(buildProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &ksTool::onProcessFinished);
-
     connect(ui->btnBrowseSource, &QPushButton::clicked, this, &ksTool::onBrowseSource);
     connect(ui->btnBrowseOutput, &QPushButton::clicked, this, &ksTool::onBrowseOutput);
     connect(ui->btnBrowseIcon, &QPushButton::clicked, this, &ksTool::onBrowseIcon);
@@ -140,7 +131,6 @@ ksTool::~ksTool()
     // The compiler may still run when the window goes without a close event (the program
     // ends); nothing of it may reach the slots of a window that is half destroyed.
     abandonBuild();
-    disconnect(buildProcess, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -16,7 +16,6 @@ class QCloseEvent;
 class QShowEvent;
 class QPushButton;
 class QComboBox;
-class QLockFile;
 class QDialog;
 class QLabel;
 class QNetworkAccessManager;
@@ -24,6 +23,9 @@ class QNetworkReply;
 class QProgressBar;
 class QVBoxLayout;
 class AssocRows;
+class BuildRun;
+struct BuildLateInputs;
+struct BuildRequest;
 class HomePictureCache;
 class SkinPreview;
 struct AssocRowText;
@@ -101,9 +103,9 @@ private slots:
     // The live installer preview (kstool_preview.cpp).
     void onPreviewInstaller();
 
+    // The build (kstool_build.cpp): the checks and questions before it, then a BuildRun does the
+    // work and the window shows what it reports.
     void onBuild();
-    void onProcessReadyRead();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void onOpenOutput();
 
     // The update check (kstool_update.cpp).
@@ -138,16 +140,16 @@ private:
 
     // The build (kstool_build.cpp).
     QString unsafeScriptFieldLabel() const;
-    bool prepareStage1(QString &error);
-    bool startIscc(const QString &scriptPath, int stage);
-    void showCompilerOutput(bool flush);
-    void updateProgressFromLog(const QString &text);
-    void raiseProgress(int floor);
-    bool stageInstallUi(QString &error);
-    bool writeOuterScript(QString &error);
-    void finishBuildSuccess();
-    bool copyFinalInstaller(QString &error);
-    void failBuild(const QString &message);
+    // The form as the build takes it at its start; false with the reason when the association
+    // rows cannot be read.
+    bool buildRequest(BuildRequest &request, QString &error) const;
+    // What the build reads from the form later: the compiler at every start, the choosers and
+    // the slides when stage 2 begins.
+    BuildLateInputs buildLateInputs() const;
+    void onBuildFailed(const QString &message);
+    void onBuildSucceeded(const QString &installerPath);
+    // The one end of every build: the button back, the progress as the run left it, the run gone.
+    void endBuildRun();
     // Whether a close may go on: true when no build runs or the user agrees to stop it.
     bool mayCloseDuringBuild();
     void abandonBuild();
@@ -175,35 +177,11 @@ private:
     // Until the title bar exists there is no caption: the hit test leaves every point alone.
     WindowChromeHooks windowChrome;
 
-    QProcess *buildProcess = nullptr;
-    // Compiler output not shown yet: the start of a character the next chunk completes.
-    QByteArray compilerOutput;
+    // The running build, a child of the window; null when none runs.
+    BuildRun *buildRun = nullptr;
     QProgressBar *progressBar = nullptr;
-
-    // What one build works with: its files in the workspace, its stage, and the form as it was
-    // when the build started.
-    QString finalInstallerPath;
-    QString builtInstallerPath;
-    QString payloadExePath;
-    QString payloadScriptPath;
-    QString outerScriptPath;
-    QString uiStageDir;
-    int buildStage = 0;
-    // While the compiler's environment is made before the first compile on this host, the
-    // build process runs that step instead, and the script waits.
-    bool preparingCompiler = false;
-    QString pendingScriptPath;
-    // Held from the start of a build to its end (see claimBuildWorkspace).
-    std::unique_ptr<QLockFile> workspaceLock;
-    QString buildAppName;
-    QString buildVersion;
-    QString buildPublisher;
-    QString buildDefaultDir;
-    QString buildIcon;
-    QString buildLicense;
+    // The home picture as chosen, mirrored in editUiImage.
     QString uiImagePath;
-    QString buildOutputName;
-    QString buildOutputDir;
 
     SlideStrip *slideStrip = nullptr;
     QComboBox *skinCombo = nullptr;

@@ -1,34 +1,23 @@
-// The build: one click turns the form into an installer through two compiler runs. Stage 1
-// compiles the silent payload installer; when that run ends, stage 2 stages the install UI and
-// compiles the outer installer, which is then copied into the output directory. Everything
-// reports through the log, the progress bar, the status bar and message boxes.
+// The build as the window runs it: the checks and questions before a build, then the form
+// becomes a BuildRun's request and the window shows what the run reports (log, progress bar,
+// status bar, message boxes). The two compiler runs themselves are the BuildRun's.
 #include "ui/kstool.h"
 #include "ui_kstool.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
 
-#include "pipeline/compileroutput.h"
-#include "pipeline/discovery.h"
-#include "pipeline/innoscript.h"
-#include "pipeline/outerscript.h"
-#include "pipeline/outputtarget.h"
-#include "pipeline/payloadscript.h"
+#include "pipeline/buildrun.h"
 #include "pipeline/scriptsafety.h"
-#include "pipeline/uistage.h"
-#include "platform/host.h"
 #include "ui/dialogs.h"
 #include "ui/formvalidation.h"
 #include "ui/slidestrip.h"
@@ -36,7 +25,6 @@
 namespace {
 
 const QString cannotBuildTitle = QStringLiteral("无法生成");
-const QString messagesFileName = QStringLiteral("ChineseSimplified.isl");
 
 QString withoutExeSuffix(QString name)
 {
@@ -45,30 +33,12 @@ QString withoutExeSuffix(QString name)
     return name;
 }
 
-// The id stored in a chooser's current item, or the fallback when there is no current item.
-QString currentId(const QComboBox *combo, const QString &fallback)
+// The id stored in a chooser's current item; empty when there is none.
+QString currentId(const QComboBox *combo)
 {
-    QString id;
     if (combo && combo->currentIndex() >= 0)
-        id = combo->currentData().toString();
-    return id.isEmpty() ? fallback : id;
-}
-
-// The messages file as compiled in, or from the templates directory when the resource is
-// damaged. Empty when neither can be read.
-bool readMessagesFile(QByteArray &content)
-{
-    QFile resource(QStringLiteral(":/templates/ChineseSimplified.isl"));
-    if (resource.open(QIODevice::ReadOnly)) {
-        content = resource.readAll();
-        return true;
-    }
-    QFile fallback(findTemplatesDir() + QLatin1Char('/') + messagesFileName);
-    if (fallback.open(QIODevice::ReadOnly)) {
-        content = fallback.readAll();
-        return true;
-    }
-    return false;
+        return combo->currentData().toString();
+    return QString();
 }
 
 } // namespace
@@ -91,7 +61,7 @@ QString ksTool::unsafeScriptFieldLabel() const
 
 void ksTool::onBuild()
 {
-    if (buildProcess->state() != QProcess::NotRunning) {
+    if (buildRun) {
         showInformation(this, QStringLiteral("提示"), QStringLiteral("正在编译，请稍候…"));
         return;
     }
@@ -125,323 +95,108 @@ void ksTool::onBuild()
         if (answer != QMessageBox::Yes)
             return;
     }
-
-    workspaceLock = claimBuildWorkspace();
-    if (!workspaceLock) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("另一个窗口正在生成安装包，请等它完成后再试。"));
-        return;
-    }
-
-    ui->logView->clear();
-    progressBar->setValue(5);
-
-    if (!prepareStage1(error)) {
-        workspaceLock.reset();
-        progressBar->setValue(0);
+    BuildRequest request;
+    if (!buildRequest(request, error)) {
         showWarning(this, cannotBuildTitle, error);
         return;
     }
 
-    ui->logView->appendPlainText(QStringLiteral("Orvane：%1").arg(findRuntimeDist()));
-    ui->logView->appendPlainText(QStringLiteral("编译器：%1").arg(ui->editIscc->text()));
-    ui->logView->appendPlainText(QStringLiteral("阶段 1/2：编译静默安装内核…\n"));
+    auto *run = new BuildRun(request, buildLateInputs(), this);
+    if (!run->claimWorkspace()) {
+        delete run;
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("另一个窗口正在生成安装包，请等它完成后再试。"));
+        return;
+    }
+    buildRun = run;
+    connect(run, &BuildRun::logText, this, [this](const QString &text) { ui->logView->appendPlainText(text); });
+    connect(run, &BuildRun::progressChanged, this, [this](int percent) { progressBar->setValue(percent); });
+    connect(run, &BuildRun::statusChanged, this, [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(run, &BuildRun::failed, this, &ksTool::onBuildFailed);
+    connect(run, &BuildRun::succeeded, this, &ksTool::onBuildSucceeded);
 
+    ui->logView->clear();
     ui->btnBuild->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("正在编译安装内核…"));
-    progressBar->setValue(15);
-
-    startIscc(payloadScriptPath, 1);
+    // A compiler that cannot start fails the run inside start(), which has then ended it.
+    if (run->start(error) == BuildRun::Start::NotPrepared) {
+        endBuildRun();
+        showWarning(this, cannotBuildTitle, error);
+    }
 }
 
-bool ksTool::prepareStage1(QString &error)
+bool ksTool::buildRequest(BuildRequest &request, QString &error) const
 {
-    buildAppName = ui->editAppName->text().trimmed();
-    buildVersion = ui->editVersion->text().trimmed();
-    buildPublisher = ui->editPublisher->text().trimmed();
-    buildDefaultDir = ui->editDefaultDir->text().trimmed();
-    buildIcon = ui->editIcon->text().trimmed();
-    buildLicense = ui->editLicense->text().trimmed();
-    uiImagePath = ui->editUiImage->text().trimmed();
-    buildOutputName = withoutExeSuffix(ui->editOutputName->text().trimmed());
-    buildOutputDir = ui->editOutputDir->text().trimmed();
-
-    const QString workspace = buildWorkspace();
-    if (!checkOutputTarget(buildOutputDir, buildOutputName, workspace, error))
-        return false;
-    QDir(workspace).removeRecursively();
-    QDir().mkpath(workspace);
-    QDir().mkpath(buildOutputDir);
-
-    const QString messagesPath = workspace + QLatin1Char('/') + messagesFileName;
-    QFile messages(messagesPath);
-    if (!messages.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("无法写入语言文件：%1").arg(messagesPath);
-        return false;
-    }
-    messages.write("\xEF\xBB\xBF");
-    QByteArray content;
-    if (!readMessagesFile(content)) {
-        error = QStringLiteral("缺少语言资源 ChineseSimplified.isl");
-        return false;
-    }
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-    messages.write(content);
-    messages.close();
-
-    PayloadScriptInput input;
-    input.appName = buildAppName;
-    input.version = buildVersion;
-    input.publisher = buildPublisher;
-    input.defaultDir = buildDefaultDir;
-    input.setupIcon = buildIcon;
-    input.mainExe = QDir::toNativeSeparators(ui->comboMainExe->currentText().trimmed());
-    input.sourceDir = ui->editSourceDir->text().trimmed();
-    input.compileDir = workspace;
-    input.outputBaseName = QStringLiteral("payload_Setup");
-    input.appId = appIdFor(buildAppName);
+    request.appName = ui->editAppName->text().trimmed();
+    request.version = ui->editVersion->text().trimmed();
+    request.publisher = ui->editPublisher->text().trimmed();
+    request.defaultDir = ui->editDefaultDir->text().trimmed();
+    request.icon = ui->editIcon->text().trimmed();
+    request.license = ui->editLicense->text().trimmed();
+    request.homePicture = ui->editUiImage->text().trimmed();
+    request.outputName = withoutExeSuffix(ui->editOutputName->text().trimmed());
+    request.outputDir = ui->editOutputDir->text().trimmed();
+    request.sourceDir = ui->editSourceDir->text().trimmed();
+    request.mainExe = ui->comboMainExe->currentText().trimmed();
     QString assocError;
-    input.assocs = collectFileAssocs(&assocError);
+    request.assocs = collectFileAssocs(&assocError);
     if (!assocError.isEmpty()) {
         error = assocError;
         return false;
     }
-
-    QString script;
-    if (!buildPayloadScript(input, script, error))
-        return false;
-    payloadScriptPath = workspace + QStringLiteral("/setup_silent.iss");
-    if (!writeUtf8WithBom(payloadScriptPath, script.toUtf8(), error))
-        return false;
-
-    payloadExePath = workspace + QStringLiteral("/payload_Setup.exe");
-    finalInstallerPath = buildOutputDir + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
-    builtInstallerPath = workspace + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
     return true;
 }
 
-bool ksTool::startIscc(const QString &scriptPath, int stage)
+BuildLateInputs ksTool::buildLateInputs() const
 {
-    buildStage = stage;
-    compilerOutput.clear();
-    buildProcess->setWorkingDirectory(buildWorkspace());
-    const QString compiler = ui->editIscc->text();
-    if (compilerNeedsPreparation(compiler)) {
-        // Once per host: the compiler's environment is made first, then this script compiles.
-        preparingCompiler = true;
-        pendingScriptPath = scriptPath;
-        ui->logView->appendPlainText(QStringLiteral("正在准备编译环境（仅首次使用，需要一些时间）…"));
-        statusBar()->showMessage(QStringLiteral("正在准备编译环境（仅首次使用）…"));
-        startCompilerPreparation(*buildProcess);
-    } else {
-        startCompiler(*buildProcess, compiler, {scriptPath}, QIODevice::ReadWrite);
-    }
-    if (!buildProcess->waitForStarted(5000)) {
-        const QString reason = buildProcess->errorString();
-        if (preparingCompiler) {
-            preparingCompiler = false;
-            failBuild(QStringLiteral("无法准备编译环境：启动 wine 失败：%1").arg(reason));
-        } else {
-            failBuild(QStringLiteral("启动 ISCC 失败：%1").arg(reason));
-        }
-        return false;
-    }
-    return true;
+    BuildLateInputs late;
+    late.compilerPath = [this] { return ui->editIscc->text(); };
+    late.stageTwo = [this] {
+        StageTwoInputs now;
+        now.mainExe = ui->comboMainExe->currentText().trimmed();
+        now.skin = currentId(skinCombo);
+        now.layout = currentId(layoutCombo);
+        if (slideStrip)
+            now.slides = slideStrip->slidePaths();
+        return now;
+    };
+    return late;
 }
 
-void ksTool::onProcessReadyRead()
+void ksTool::endBuildRun()
 {
-    showCompilerOutput(false);
-}
-
-// Decodes what the compiler has written so far (all of it with flush) into the log and the
-// progress bar.
-void ksTool::showCompilerOutput(bool flush)
-{
-    compilerOutput += buildProcess->readAll();
-    const QString text = takeCompilerOutput(compilerOutput, flush).trimmed();
-    if (text.isEmpty())
+    if (!buildRun)
         return;
-    ui->logView->appendPlainText(text);
-    if (!preparingCompiler) // the preparation's words are not the compiler's progress
-        updateProgressFromLog(text);
-}
-
-void ksTool::raiseProgress(int floor)
-{
-    progressBar->setValue(qBound(0, qMax(progressBar->value(), floor), 100));
-}
-
-void ksTool::updateProgressFromLog(const QString &text)
-{
-    const QString lower = text.toLower();
-    if (lower.contains(QLatin1String("compiling")) || text.contains(QStringLiteral("编译")))
-        raiseProgress(buildStage == 1 ? 25 : 70);
-    if (lower.contains(QLatin1String("successful")) || text.contains(QStringLiteral("成功")))
-        raiseProgress(buildStage == 1 ? 45 : 90);
-}
-
-void ksTool::onProcessFinished(int exitCode, QProcess::ExitStatus status)
-{
-    showCompilerOutput(true);
-    if (preparingCompiler) {
-        preparingCompiler = false;
-        QString error;
-        if (!completeCompilerPreparation(exitCode, status, error)) {
-            failBuild(error);
-            return;
-        }
-        statusBar()->showMessage(buildStage == 1 ? QStringLiteral("正在编译安装内核…") : QStringLiteral("正在打包安装界面…"));
-        startIscc(pendingScriptPath, buildStage);
-        return;
-    }
-
-    if (status != QProcess::NormalExit || exitCode != 0) {
-        // The compiler's last error line says what went wrong; earlier ones are often followups.
-        QString detail = QStringLiteral("请查看编译日志中的 Error 行。");
-        const QStringList lines = ui->logView->toPlainText().split(QLatin1Char('\n'));
-        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-            const QString trimmed = line->trimmed();
-            if (trimmed.contains(QLatin1String("Error"), Qt::CaseInsensitive) ||
-                trimmed.contains(QStringLiteral("错误"))) {
-                detail = trimmed;
-                break;
-            }
-        }
-        failBuild(QStringLiteral("Inno Setup 编译失败。\n\n%1").arg(detail));
-        return;
-    }
-
-    if (buildStage == 1) {
-        if (!QFileInfo::exists(payloadExePath)) {
-            failBuild(QStringLiteral("未生成 payload_Setup.exe"));
-            return;
-        }
-        progressBar->setValue(50);
-        ui->logView->appendPlainText(QStringLiteral("\n阶段 2/2：准备安装界面并编译外壳…\n"));
-        statusBar()->showMessage(QStringLiteral("正在打包安装界面…"));
-
-        QString error;
-        if (!stageInstallUi(error) || !writeOuterScript(error)) {
-            failBuild(error);
-            return;
-        }
-        progressBar->setValue(60);
-        startIscc(outerScriptPath, 2);
-    } else if (buildStage == 2) {
-        finishBuildSuccess();
-    } else {
-        buildStage = 0;
-        ui->btnBuild->setEnabled(true);
-    }
-}
-
-bool ksTool::stageInstallUi(QString &error)
-{
-    uiStageDir = buildWorkspace() + QStringLiteral("/ui_stage");
-
-    StagingInput input;
-    input.runtimeDir = findRuntimeDist();
-    input.stageDir = uiStageDir;
-    input.payloadExe = payloadExePath;
-    input.appName = buildAppName;
-    input.version = buildVersion;
-    input.publisher = buildPublisher;
-    input.defaultDir = buildDefaultDir;
-    input.license = buildLicense;
-    input.homePicture = uiImagePath;
-    input.mainExe = ui->comboMainExe->currentText().trimmed();
-    input.skin = currentId(skinCombo, QStringLiteral("snow"));
-    input.layout = currentId(layoutCombo, QStringLiteral("classic"));
-    if (slideStrip)
-        input.slides = slideStrip->slidePaths();
-    // Pictures left out or converted are told in the log; the build goes on without them.
-    QStringList notes;
-    const bool staged = ::stageInstallUi(input, notes, error);
-    for (const QString &note : notes)
-        ui->logView->appendPlainText(note);
-    return staged;
-}
-
-bool ksTool::writeOuterScript(QString &error)
-{
-    const QString workspace = buildWorkspace();
-    OuterScriptInput input;
-    input.appName = buildAppName;
-    input.version = buildVersion;
-    input.publisher = buildPublisher;
-    input.outputBaseName = buildOutputName;
-    input.setupIcon = buildIcon;
-    input.compileDir = workspace;
-    input.stagingDir = uiStageDir;
-
-    outerScriptPath = workspace + QStringLiteral("/setup_outer.iss");
-    if (!writeUtf8WithBom(outerScriptPath, buildOuterScript(input).toUtf8(), error))
-        return false;
-
-    builtInstallerPath = workspace + QLatin1Char('/') + buildOutputName + QStringLiteral(".exe");
-    QFile::remove(builtInstallerPath);
-    return true;
-}
-
-void ksTool::finishBuildSuccess()
-{
-    buildStage = 0;
+    BuildRun *run = buildRun;
+    buildRun = nullptr;
+    // Whatever the run might still say belongs to a build this window has done with.
+    run->disconnect(this);
     ui->btnBuild->setEnabled(true);
-    progressBar->setValue(100);
+    progressBar->setValue(run->progress());
+    run->deleteLater();
+}
 
-    QString error;
-    if (!copyFinalInstaller(error)) {
-        failBuild(error);
-        return;
-    }
-    QDir(buildWorkspace()).removeRecursively();
-    workspaceLock.reset();
+void ksTool::onBuildFailed(const QString &message)
+{
+    endBuildRun();
+    statusBar()->showMessage(QStringLiteral("生成失败"));
+    showWarning(this, QStringLiteral("生成失败"), message);
+}
 
-    ui->logView->appendPlainText(QStringLiteral("\n编译成功！"));
-    ui->logView->appendPlainText(QStringLiteral("安装包：%1").arg(QDir::toNativeSeparators(finalInstallerPath)));
+void ksTool::onBuildSucceeded(const QString &installerPath)
+{
+    endBuildRun();
     statusBar()->showMessage(QStringLiteral("生成成功"));
 
     const auto answer = askQuestion(this, QStringLiteral("生成成功"),
                                     QStringLiteral("安装包已生成：\n%1\n\n是否打开输出目录？")
-                                        .arg(QDir::toNativeSeparators(finalInstallerPath)),
+                                        .arg(QDir::toNativeSeparators(installerPath)),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         onOpenOutput();
 }
 
-bool ksTool::copyFinalInstaller(QString &error)
-{
-    if (!QFileInfo::exists(builtInstallerPath)) {
-        error = QStringLiteral("最终安装包不存在：%1").arg(QDir::toNativeSeparators(builtInstallerPath));
-        return false;
-    }
-    QDir().mkpath(QFileInfo(finalInstallerPath).absolutePath());
-    if (QFileInfo::exists(finalInstallerPath) && !QFile::remove(finalInstallerPath)) {
-        error = QStringLiteral("无法覆盖已有安装包：\n%1").arg(QDir::toNativeSeparators(finalInstallerPath));
-        return false;
-    }
-    if (!QFile::copy(builtInstallerPath, finalInstallerPath)) {
-        error = QStringLiteral("复制安装包失败。");
-        return false;
-    }
-    return true;
-}
-
-void ksTool::failBuild(const QString &message)
-{
-    workspaceLock.reset();
-    buildStage = 0;
-    ui->btnBuild->setEnabled(true);
-    progressBar->setValue(0);
-    ui->logView->appendPlainText(QStringLiteral("\n%1").arg(message));
-    statusBar()->showMessage(QStringLiteral("生成失败"));
-    showWarning(this, QStringLiteral("生成失败"), message);
-}
-
 bool ksTool::mayCloseDuringBuild()
 {
-    if (buildProcess->state() == QProcess::NotRunning)
+    if (!buildRun)
         return true;
     // While the box is up the build goes on; a close the system asks for meanwhile never reaches
     // here (Qt does not close a window that is already closing).
@@ -451,21 +206,14 @@ bool ksTool::mayCloseDuringBuild()
 }
 
 // Closing the window ends a build that is still compiling: the compiler stops with everything
-// it started, and the workspace stays as after a failed build. The finished signal of that stop
-// must not start the next stage or put up a box.
+// it started, and the workspace stays as after a failed build. Nothing of that stop starts the
+// next stage or puts up a box.
 void ksTool::abandonBuild()
 {
-    if (buildProcess->state() == QProcess::NotRunning)
+    if (!buildRun)
         return;
-    {
-        const QSignalBlocker quiet(buildProcess);
-        stopHostProcess(*buildProcess);
-    }
-    preparingCompiler = false;
-    workspaceLock.reset();
-    buildStage = 0;
-    ui->btnBuild->setEnabled(true);
-    progressBar->setValue(0);
+    buildRun->abandon();
+    endBuildRun();
     ui->logView->appendPlainText(QStringLiteral("\n窗口关闭，已停止编译。"));
 }
 
