@@ -20,7 +20,6 @@ class QLockFile;
 class QDialog;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressBar;
 class QVBoxLayout;
 class HomePictureCache;
@@ -28,6 +27,8 @@ class SkinPreview;
 struct AssocRowText;
 class SlideStrip;
 class UpdateProgressDialog;
+class UpdateDownload;
+struct UpdateDownloadOutcome;
 
 namespace Ui {
 class ksTool;
@@ -113,8 +114,6 @@ private slots:
     // must be; a direct call expects nothing beyond what the build itself demands.
     void startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
                           const ArchiveExpectation &expected = ArchiveExpectation());
-    void onUpdateDownloadProgress(qint64 received, qint64 total);
-    void onUpdateDownloadFinished();
     void cancelUpdateDownload();
 
 private:
@@ -157,6 +156,8 @@ private:
 
     // The update's progress dialog (kstool_update.cpp).
     void setUpdateProgress(const QString &text, int percent);
+    // What the download reports at its end: a verified archive goes on to the hand-over.
+    void onUpdateDownloadFinished(const UpdateDownloadOutcome &outcome);
     void closeUpdateDialog();
     // Ends an update attempt that failed: the dialog goes, checks may run again.
     void endUpdateAttempt();
@@ -219,18 +220,17 @@ private:
 
     // The self-update (kstool_update.cpp, kstool_handoff.cpp).
     UpdateSettings updateSettings;
+    // From a check's request to its reply, and from the start of an update to its failure or
+    // hand-over: no second check starts meanwhile.
     bool updateBusy = false;
-    QNetworkReply *downloadReply = nullptr;
+    // The running download (null before it starts and once it has finished).
+    UpdateDownload *updateDownload = nullptr;
     UpdateProgressDialog *updateDialog = nullptr;
     QLabel *updateLabel = nullptr;
     QProgressBar *updateProgressBar = nullptr;
     QPushButton *updateCancelButton = nullptr;
     QString updateZipPath;
-    // The archive, open for writing while its download runs (null otherwise).
-    std::unique_ptr<QFile> updateZipFile;
     QString updateTag;
-    // What the running download must turn out to be.
-    ArchiveExpectation updateExpected;
     // The hand-over's tests set these members as a finished download leaves them.
     friend class HandoffTest;
     friend class WindowsHandoffTest;
