@@ -335,13 +335,8 @@ void HandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
     window->updateTag = QStringLiteral("v2");
     window->updateBusy = true;
     // The dialog as the end of the download leaves it: no longer cancellable.
-    window->updateDialog = new UpdateProgressDialog(window);
-    window->updateDialog->setCancellable(false);
-    auto *layout = new QVBoxLayout(window->updateDialog);
-    window->updateLabel = new QLabel(QStringLiteral("下载中"));
-    window->updateProgressBar = new QProgressBar;
-    layout->addWidget(window->updateLabel);
-    layout->addWidget(window->updateProgressBar);
+    window->updateDialog = new UpdateProgressDialog(QStringLiteral("正在更新到 v2"), window);
+    window->updateDialog->setCancelEnabled(false);
 }
 
 void HandoffTest::failures_data()
@@ -554,8 +549,9 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
     window->startInAppUpdate(server.url(QStringLiteral("/files/next.zip")), QStringLiteral("next.zip"),
                              QStringLiteral("v2"), expected);
     QPointer<UpdateProgressDialog> dialog = window->updateDialog;
-    QPointer<QPushButton> cancel = window->updateCancelButton;
-    QPointer<QLabel> label = window->updateLabel;
+    QVERIFY(dialog);
+    QPointer<QPushButton> cancel = dialog->findChild<QPushButton *>();
+    QPointer<QLabel> label = dialog->findChild<QLabel *>();
     QVERIFY(dialog && cancel && label);
     QPushButton *checkButton = window->findChild<QPushButton *>(QStringLiteral("WinCheckBtn"));
     QVERIFY(checkButton);

@@ -34,6 +34,7 @@
 #include "support/updateserver.h"
 #include "support/updatetesting.h"
 #include "ui/kstool.h"
+#include "ui/updateprogressdialog.h"
 #include "update/archivecheck.h"
 #include "update/download.h"
 #include "update/updatedownload.h"
@@ -151,6 +152,12 @@ private slots:
     void offerHandsOnWhatTheArchiveMustBe_data();
     void offerHandsOnWhatTheArchiveMustBe();
     void failedWriteIsAFailedDownload();
+
+    // The progress dialog alone.
+    void progressDialogLines_data();
+    void progressDialogLines();
+    void progressDialogCancel_data();
+    void progressDialogCancel();
 
     // The download object alone, without a window.
     void downloadObjectOutcomes_data();
@@ -1096,6 +1103,107 @@ void UpdateDownloadTest::downloadObjectGoneMidTransfer()
     QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
     QVERIFY(report.outcomes.isEmpty());
     QVERIFY(!report.events.contains(QStringLiteral("checking")));
+}
+
+void UpdateDownloadTest::progressDialogLines_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("start") << 0 << 100 << 0;
+    QTest::newRow("half") << 50 << 100 << 50;
+    QTest::newRow("all") << 100 << 100 << 100;
+    QTest::newRow("beyond all") << 250 << 100 << 100;
+    QTest::newRow("no idea how far") << -1 << 0 << -1;
+}
+
+void UpdateDownloadTest::progressDialogLines()
+{
+    QFETCH(int, percent);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+
+    QWidget parent;
+    UpdateProgressDialog dialog(QStringLiteral("正在更新到 v7 \"测试\""), &parent);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("正在更新到 v7 \"测试\""));
+    auto *label = dialog.findChild<QLabel *>();
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QVERIFY(label && bar);
+    QCOMPARE(label->text(), QStringLiteral("正在连接服务器…"));
+    // A busy bar first, so that the step back to a known amount is seen too.
+    dialog.setProgress(QStringLiteral("正在下载更新包… 5.0 MB"), -1);
+    QCOMPARE(bar->maximum(), 0);
+    dialog.setProgress(QStringLiteral("下载完成 'x' {y} [z]"), percent);
+    QCOMPARE(label->text(), QStringLiteral("下载完成 'x' {y} [z]"));
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), maximum);
+    if (maximum > 0)
+        QCOMPARE(bar->value(), value);
+}
+
+void UpdateDownloadTest::progressDialogCancel_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("stillShown");
+
+    QTest::newRow("button") << "button" << true << 1 << true;
+    QTest::newRow("Escape") << "escape" << true << 1 << false;
+    QTest::newRow("closing") << "close" << true << 1 << false;
+    QTest::newRow("reject") << "reject" << true << 1 << false;
+    QTest::newRow("Enter") << "enter" << true << 0 << true;
+    QTest::newRow("button, no longer") << "button" << false << 0 << true;
+    QTest::newRow("Escape, no longer") << "escape" << false << 0 << true;
+    QTest::newRow("closing, no longer") << "close" << false << 0 << true;
+    QTest::newRow("reject, no longer") << "reject" << false << 0 << true;
+}
+
+void UpdateDownloadTest::progressDialogCancel()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, enabled);
+    QFETCH(int, requests);
+    QFETCH(bool, stillShown);
+
+    QWidget parent;
+    UpdateProgressDialog dialog(QStringLiteral("正在更新到 v7"), &parent);
+    int asked = 0;
+    connect(&dialog, &UpdateProgressDialog::cancelRequested, this, [&asked] { ++asked; });
+    auto *cancel = dialog.findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QVERIFY(!cancel->autoDefault());
+    QVERIFY(!cancel->isDefault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.isCancelEnabled());
+    if (!enabled) {
+        dialog.setCancelEnabled(false);
+        QVERIFY(!dialog.isCancelEnabled());
+        QVERIFY(!cancel->isEnabled());
+    }
+
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == QLatin1String("enter"))
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    else if (how == QLatin1String("close"))
+        dialog.close();
+    else
+        dialog.reject();
+    QCOMPARE(asked, requests);
+    QCOMPARE(dialog.isVisible(), stillShown);
+
+    // Cancelling again once it is possible again.
+    if (!enabled) {
+        dialog.setCancelEnabled(true);
+        QVERIFY(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+    }
 }
 
 QTEST_MAIN(UpdateDownloadTest)

@@ -161,9 +161,6 @@ private:
     void closeUpdateDialog();
     // Ends an update attempt that failed: the dialog goes, checks may run again.
     void endUpdateAttempt();
-    // From the end of the download on, the update runs to its end or to a failure: the dialog
-    // can no longer be cancelled or closed and says which step is running.
-    void enterUpdateFinishing();
     // After a checked download: unpack, find the new build and hand over to the updater
     // (kstool_handoff.cpp).
     void installDownloadedUpdate();
@@ -226,9 +223,6 @@ private:
     // The running download (null before it starts and once it has finished).
     UpdateDownload *updateDownload = nullptr;
     UpdateProgressDialog *updateDialog = nullptr;
-    QLabel *updateLabel = nullptr;
-    QProgressBar *updateProgressBar = nullptr;
-    QPushButton *updateCancelButton = nullptr;
     QString updateZipPath;
     QString updateTag;
     // The hand-over's tests set these members as a finished download leaves them.

@@ -1,16 +1,10 @@
 // The update check and the download: the window's side of the self-update.
 #include "ui/kstool.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include "buildconstants.h"
 #include "platform/host.h"
@@ -26,16 +20,8 @@ void ksTool::setUpdateSettings(const UpdateSettings &settings)
 
 void ksTool::setUpdateProgress(const QString &text, int percent)
 {
-    if (updateLabel)
-        updateLabel->setText(text);
-    if (!updateProgressBar)
-        return;
-    if (percent < 0) {
-        updateProgressBar->setRange(0, 0);
-        return;
-    }
-    updateProgressBar->setRange(0, 100);
-    updateProgressBar->setValue(qBound(0, percent, 100));
+    if (updateDialog)
+        updateDialog->setProgress(text, percent);
 }
 
 void ksTool::closeUpdateDialog()
@@ -44,25 +30,12 @@ void ksTool::closeUpdateDialog()
         return;
     updateDialog->deleteLater();
     updateDialog = nullptr;
-    updateLabel = nullptr;
-    updateProgressBar = nullptr;
-    updateCancelButton = nullptr;
 }
 
 void ksTool::endUpdateAttempt()
 {
     updateBusy = false;
     closeUpdateDialog();
-}
-
-void ksTool::enterUpdateFinishing()
-{
-    // The dialog first: the moment the button goes grey, Escape and closing must already be
-    // ignored.
-    if (updateDialog)
-        updateDialog->setCancellable(false);
-    if (updateCancelButton)
-        updateCancelButton->setEnabled(false);
 }
 
 void ksTool::checkForUpdates(bool manual)
@@ -140,38 +113,14 @@ void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const
     updateZipPath = updateDownload->archivePath();
 
     closeUpdateDialog();
-    updateDialog = new UpdateProgressDialog(this);
-    updateDialog->setWindowTitle(QStringLiteral("正在更新到 %1").arg(remoteTag));
-    updateDialog->setModal(true);
-    updateDialog->setMinimumWidth(420);
-    updateDialog->setWindowFlags(updateDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *layout = new QVBoxLayout(updateDialog);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(12);
-    updateLabel = new QLabel(QStringLiteral("正在连接服务器…"), updateDialog);
-    updateLabel->setWordWrap(true);
-    updateProgressBar = new QProgressBar(updateDialog);
-    updateProgressBar->setRange(0, 100);
-    updateProgressBar->setValue(0);
-    updateProgressBar->setTextVisible(true);
-    updateProgressBar->setFormat(QStringLiteral("%p%"));
-    updateCancelButton = new QPushButton(QStringLiteral("取消"), updateDialog);
-    updateCancelButton->setCursor(Qt::PointingHandCursor);
-    // Not the dialog's default button: an Enter that accepted the offer and repeats into this
-    // dialog must not cancel the download it just started. Escape still cancels.
-    updateCancelButton->setAutoDefault(false);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(updateCancelButton);
-    layout->addWidget(updateLabel);
-    layout->addWidget(updateProgressBar);
-    layout->addLayout(buttonRow);
-    connect(updateCancelButton, &QPushButton::clicked, this, &ksTool::cancelUpdateDownload);
-    connect(updateDialog, &QDialog::rejected, this, &ksTool::cancelUpdateDownload);
+    updateDialog = new UpdateProgressDialog(QStringLiteral("正在更新到 %1").arg(remoteTag), this);
+    connect(updateDialog, &UpdateProgressDialog::cancelRequested, this, &ksTool::cancelUpdateDownload);
     updateDialog->show();
 
-    connect(updateDownload, &UpdateDownload::progress, this, &ksTool::setUpdateProgress);
-    connect(updateDownload, &UpdateDownload::checking, this, &ksTool::enterUpdateFinishing);
+    connect(updateDownload, &UpdateDownload::progress, updateDialog, &UpdateProgressDialog::setProgress);
+    // From the end of the download on, the update runs to its end or to a failure.
+    connect(updateDownload, &UpdateDownload::checking, updateDialog,
+            [dialog = updateDialog] { dialog->setCancelEnabled(false); });
     connect(updateDownload, &UpdateDownload::finished, this, &ksTool::onUpdateDownloadFinished);
     updateDownload->start();
 }
@@ -185,7 +134,7 @@ void ksTool::cancelUpdateDownload()
         updateDownload->cancel();
         return;
     }
-    if (updateDialog && !updateDialog->isCancellable())
+    if (updateDialog && !updateDialog->isCancelEnabled())
         return;
     endUpdateAttempt();
 }

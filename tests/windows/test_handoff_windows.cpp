@@ -351,13 +351,8 @@ void WindowsHandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
     window->updateTag = QStringLiteral("v2");
     window->updateBusy = true;
     // The dialog as the end of the download leaves it: no longer cancellable.
-    window->updateDialog = new UpdateProgressDialog(window);
-    window->updateDialog->setCancellable(false);
-    auto *layout = new QVBoxLayout(window->updateDialog);
-    window->updateLabel = new QLabel(QStringLiteral("下载中"));
-    window->updateProgressBar = new QProgressBar;
-    layout->addWidget(window->updateLabel);
-    layout->addWidget(window->updateProgressBar);
+    window->updateDialog = new UpdateProgressDialog(QStringLiteral("正在更新到 v2"), window);
+    window->updateDialog->setCancelEnabled(false);
 }
 
 void WindowsHandoffTest::refusedArchiveThroughTheWindow()
