@@ -18,16 +18,12 @@ void ksTool::setUpdateSettings(const UpdateSettings &settings)
     updateSettings = settings;
 }
 
-void ksTool::setUpdateProgress(const QString &text, int percent)
-{
-    if (updateDialog)
-        updateDialog->setProgress(text, percent);
-}
-
 void ksTool::closeUpdateDialog()
 {
     if (!updateDialog)
         return;
+    // Out of sight at once (a box may follow), gone when the event loop next runs.
+    updateDialog->hide();
     updateDialog->deleteLater();
     updateDialog = nullptr;
 }
@@ -109,8 +105,6 @@ void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const
     request.expected = expected;
     request.signingPublicKey = updateSettings.signingPublicKey;
     updateDownload = new UpdateDownload(networkManager, request, this);
-    updateTag = remoteTag;
-    updateZipPath = updateDownload->archivePath();
 
     closeUpdateDialog();
     updateDialog = new UpdateProgressDialog(QStringLiteral("正在更新到 %1").arg(remoteTag), this);
@@ -147,9 +141,7 @@ void ksTool::onUpdateDownloadFinished(const UpdateDownloadOutcome &outcome)
     }
     switch (outcome.result) {
     case UpdateDownloadOutcome::Verified:
-        updateZipPath = outcome.archivePath;
-        updateTag = outcome.tag;
-        installDownloadedUpdate();
+        installDownloadedUpdate(outcome.archivePath, outcome.tag);
         return;
     case UpdateDownloadOutcome::Cancelled:
         endUpdateAttempt();
