@@ -433,8 +433,8 @@ std::unique_ptr<ksTool> UpdateDownloadTest::openWindow(const QByteArray &key)
 void UpdateDownloadTest::startDownload(ksTool *window, const QString &url, const QString &fileName,
                                        const QString &tag, const ArchiveExpectation &expected)
 {
-    QVERIFY(QMetaObject::invokeMethod(window, "startInAppUpdate", Q_ARG(QString, url), Q_ARG(QString, fileName),
-                                      Q_ARG(QString, tag), Q_ARG(ArchiveExpectation, expected)));
+    window->startInAppUpdate(url, fileName, tag, expected);
+    QVERIFY(window->isUpdateBusy());
 }
 
 void UpdateDownloadTest::serve(const QString &path, const QByteArray &body, int status, qint64 stallAfter,
