@@ -116,9 +116,7 @@ Transfer downloadThroughWindow(ksTool &window, const LocalUpdateServer &server)
     const double cpuBefore = cpuSeconds(server.processId());
     QElapsedTimer timer;
     timer.start();
-    QMetaObject::invokeMethod(&window, "startInAppUpdate", Q_ARG(QString, server.url(archiveRoute)),
-                              Q_ARG(QString, QStringLiteral("archive.zip")), Q_ARG(QString, QStringLiteral("v-bench")),
-                              Q_ARG(ArchiveExpectation, ArchiveExpectation()));
+    window.startInAppUpdate(server.url(archiveRoute), QStringLiteral("archive.zip"), QStringLiteral("v-bench"));
     QNetworkReply *reply = window.findChild<QNetworkReply *>();
     bool finished = reply == nullptr;
     if (reply)

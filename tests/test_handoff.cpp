@@ -1,7 +1,8 @@
 // The hand-over to the updater: its command line and environment, the copy of the executable,
-// a real detached start, and the window's whole second half of a finished download (unpacking,
-// finding the build, handing over) with each of its failures; and, from a real download on, that
-// nothing cancels the update once the archive is complete.
+// a real detached start, and the whole second half of a finished download (unpacking, finding the
+// build, handing over) with each of its failures; the window's side of it, from a download of a
+// local archive on; and, from a real download on, that nothing cancels the update once the
+// archive is complete.
 //
 // This program is its own updater stand-in: started with "--apply-update" (as the hand-over
 // starts its copy) it only records its arguments, working directory and environment in the file
@@ -16,11 +17,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QNetworkProxy>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +36,7 @@
 #include "ui/kstool.h"
 #include "ui/updateprogressdialog.h"
 #include "update/handoff.h"
+#include "update/updatedownload.h"
 #include "update/unpackdirectory.h"
 #include "update/versioncheck.h"
 
@@ -60,6 +61,7 @@ private slots:
     void detachedStartCarriesEverything();
     void startThatFails();
 
+    void requestForThisProgram();
     void failures_data();
     void failures();
     void previousUnpackOfTheSameTagIsDeleted();
@@ -68,6 +70,10 @@ private slots:
     void tagCannotReachOutsideTheDownload();
     void unpackFolderIsInTheDownloadFolderWhereverTheArchiveLies();
     void hostileArchiveIsRefusedWhole();
+    void handOffStartsTheUpdater();
+    // The window's side: a failed hand-over ends the attempt before its box.
+    void failuresThroughTheWindow_data();
+    void failuresThroughTheWindow();
     // Hands over and quits too, but starts the application's event loop for it, which leaves
     // the loops usable again.
     void cancelIsIgnoredFromTheEndOfTheDownload_data();
@@ -76,9 +82,16 @@ private slots:
     void handsOverAndQuits();
 
 private:
-    // What a finished download leaves: the archive in Kestrum_update, the tag, the busy flag and
-    // the progress dialog.
+    // What a finished download leaves: the archive in Kestrum_update (tag "v2").
     void prepareDownload(const QList<ZipFixtureEntry> &entries);
+    // The hand-over of that archive by this program, as the window asks for it; the steps it
+    // announces are noted in steps.
+    bool handOver(const HandOffRequest &request, QString &error);
+    HandOffRequest request() const { return handOffRequestForThisProgram(zipPath(), QStringLiteral("v2")); }
+    // The window fetches archive (a local file, as the server's would be) as "Kestrum-update.zip"
+    // with tag "v2", once its quiet start-up check is over.
+    void updateThroughWindow(const QString &archive);
+    UpdateProgressDialog *shownProgressDialog() const;
     QString downloadDir() const { return tempRoot->filePath(QStringLiteral("Kestrum_update")); }
     QString zipPath() const { return downloadDir() + QStringLiteral("/Kestrum-update.zip"); }
 
@@ -86,6 +99,8 @@ private:
     QByteArray savedTmpDir;
     DialogRecorder *dialogs = nullptr;
     ksTool *window = nullptr;
+    QElapsedTimer windowAge;
+    QStringList steps;
     // The window's state at the moment each box came up.
     QList<bool> busyAtBox;
     QList<bool> dialogAtBox;
@@ -109,10 +124,16 @@ void HandoffTest::init()
     dialogs = new DialogRecorder;
     busyAtBox.clear();
     dialogAtBox.clear();
+    steps.clear();
     window = new ksTool;
+    windowAge.start();
+    // The quiet check of every start ends at once, and says nothing.
+    UpdateSettings nowhere;
+    nowhere.host = QStringLiteral("127.0.0.1:1");
+    window->setUpdateSettings(nowhere);
     dialogs->onRequest = [this](const DialogRequest &) {
-        busyAtBox << window->updateBusy;
-        dialogAtBox << (window->updateDialog != nullptr);
+        busyAtBox << window->isUpdateBusy();
+        dialogAtBox << (shownProgressDialog() != nullptr);
     };
 }
 
@@ -331,17 +352,43 @@ void HandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
 {
     QVERIFY(QDir().mkpath(downloadDir()));
     writeZipFixture(zipPath(), entries);
-    window->updateZipPath = zipPath();
-    window->updateTag = QStringLiteral("v2");
-    window->updateBusy = true;
-    // The dialog as the end of the download leaves it: no longer cancellable.
-    window->updateDialog = new UpdateProgressDialog(window);
-    window->updateDialog->setCancellable(false);
-    auto *layout = new QVBoxLayout(window->updateDialog);
-    window->updateLabel = new QLabel(QStringLiteral("下载中"));
-    window->updateProgressBar = new QProgressBar;
-    layout->addWidget(window->updateLabel);
-    layout->addWidget(window->updateProgressBar);
+}
+
+bool HandoffTest::handOver(const HandOffRequest &request, QString &error)
+{
+    return installUpdate(
+        request, [this](const QString &text, int percent) { steps << text + QStringLiteral(" %1").arg(percent); },
+        error);
+}
+
+void HandoffTest::updateThroughWindow(const QString &archive)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(windowAge.elapsed() > 1500 && !window->isUpdateBusy(), 20000);
+    window->startInAppUpdate(QUrl::fromLocalFile(archive).toString(), QStringLiteral("Kestrum-update.zip"),
+                             QStringLiteral("v2"));
+    QVERIFY(window->isUpdateBusy());
+    QVERIFY(shownProgressDialog());
+}
+
+UpdateProgressDialog *HandoffTest::shownProgressDialog() const
+{
+    for (UpdateProgressDialog *dialog : window->findChildren<UpdateProgressDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void HandoffTest::requestForThisProgram()
+{
+    const HandOffRequest request = handOffRequestForThisProgram(QStringLiteral("/x/y 新.zip"), QStringLiteral("v 2"));
+    QCOMPARE(request.archivePath, QStringLiteral("/x/y 新.zip"));
+    QCOMPARE(request.tag, QStringLiteral("v 2"));
+    QCOMPARE(request.downloadDir, downloadDir());
+    QCOMPARE(request.installDir, QCoreApplication::applicationDirPath());
+    QCOMPARE(request.executable, QCoreApplication::applicationFilePath());
+    QCOMPARE(request.exeName, QLatin1String(ownExeName));
+    QCOMPARE(request.pid, QCoreApplication::applicationPid());
 }
 
 void HandoffTest::failures_data()
@@ -352,15 +399,17 @@ void HandoffTest::failures_data()
     QTest::addColumn<QByteArray>("archiveBytes");
     QTest::addColumn<bool>("blockUpdater");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("stepsSaid");
     const QList<ZipFixtureEntry> build{{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true}};
     QTest::newRow("archive gone") << build << true << QByteArray() << false
-                                  << QStringLiteral("解压更新包失败。\n\n找不到更新包：%1");
+                                  << QStringLiteral("解压更新包失败。\n\n找不到更新包：%1") << 1;
     QTest::newRow("not a zip") << build << false << QByteArray(500, 'x') << false
-                               << QStringLiteral("解压更新包失败。\n\n*");
+                               << QStringLiteral("解压更新包失败。\n\n*") << 1;
     QTest::newRow("empty archive") << QList<ZipFixtureEntry>{} << false << QByteArray() << false
-                                   << QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。");
+                                   << QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。") << 1;
     QTest::newRow("updater cannot be copied")
-        << build << false << QByteArray() << true << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1");
+        << build << false << QByteArray() << true << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1")
+        << 2;
 }
 
 void HandoffTest::failures()
@@ -370,6 +419,7 @@ void HandoffTest::failures()
     QFETCH(QByteArray, archiveBytes);
     QFETCH(bool, blockUpdater);
     QFETCH(QString, expected);
+    QFETCH(int, stepsSaid);
     prepareDownload(entries);
     if (removeArchive)
         QVERIFY(QFile::remove(zipPath()));
@@ -377,28 +427,26 @@ void HandoffTest::failures()
         writeTestFile(zipPath(), archiveBytes);
     if (blockUpdater)
         writeTestFile(updaterExecutablePath() + QStringLiteral("/busy"), "x");
-    QPointer<QDialog> dialog = window->updateDialog;
 
-    window->installDownloadedUpdate();
+    QString text;
+    QVERIFY(!handOver(request(), text));
 
-    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("更新失败")});
-    const QString text = dialogs->last(QStringLiteral("更新失败")).text;
     if (expected.endsWith(QLatin1Char('*')))
         QVERIFY2(text.startsWith(expected.chopped(1)) && text.size() > expected.size(), qPrintable(text));
     else if (expected.contains(QLatin1String("%1")))
         QCOMPARE(text, expected.arg(removeArchive ? QDir::toNativeSeparators(zipPath()) : updaterExecutablePath()));
     else
         QCOMPARE(text, expected);
-    // The box comes after the attempt has ended: not busy, no dialog, then or now.
-    QCOMPARE(busyAtBox, QList<bool>{false});
-    QCOMPARE(dialogAtBox, QList<bool>{false});
-    QVERIFY(!window->updateBusy);
-    QCOMPARE(window->updateDialog, nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(dialog.isNull());
+    // Each step is said before it runs, and none after the failure.
+    QCOMPARE(steps, (QStringList{QStringLiteral("下载完成，正在解压绿色版… -1"),
+                                 QStringLiteral("解压完成，正在启动更新窗口… 100")}
+                         .mid(0, stepsSaid)));
     // The archive stays for inspection, the unpack directory too.
     QCOMPARE(QFileInfo::exists(zipPath()), !removeArchive);
     QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract_v2")).isDir());
+    QVERIFY(!QFileInfo(updaterExecutablePath()).isFile());
+    // No progress to tell: the hand-over goes on without.
+    QVERIFY(!installUpdate(request(), HandOffProgress(), text));
 }
 
 void HandoffTest::previousUnpackOfTheSameTagIsDeleted()
@@ -407,11 +455,10 @@ void HandoffTest::previousUnpackOfTheSameTagIsDeleted()
     writeTestFile(downloadDir() + QStringLiteral("/extract_v2/old/Kestrum-32.exe"), "old build");
     writeTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt"), "other tag");
 
-    window->installDownloadedUpdate();
-
     // Had the old unpack survived, its program would have been found and handed over.
-    QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
-             QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
+    QString error;
+    QVERIFY(!handOver(request(), error));
+    QCOMPARE(error, QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
     QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
                 .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v1/keep.txt")), QByteArray("other tag"));
@@ -453,13 +500,15 @@ void HandoffTest::tagCannotReachOutsideTheDownload()
     prepareDownload({});
     // Taken as a path, "extract_/../../victim" would be the test's own "victim" folder (once a
     // folder "extract_" exists, as an earlier update with an empty tag leaves it).
-    window->updateTag = QStringLiteral("/../../victim");
+    HandOffRequest hostile = request();
+    hostile.tag = QStringLiteral("/../../victim");
     QVERIFY(QDir().mkpath(downloadDir() + QStringLiteral("/extract_")));
     writeTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt")), "keep me");
-    window->installDownloadedUpdate();
+    QString error;
+    QVERIFY(!handOver(hostile, error));
     QCOMPARE(readTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt"))), QByteArray("keep me"));
     QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract__.._.._victim")).isDir());
-    QVERIFY(dialogs->has(QStringLiteral("更新失败")));
+    QCOMPARE(error, QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
 }
 
 void HandoffTest::unpackFolderIsInTheDownloadFolderWhereverTheArchiveLies()
@@ -470,12 +519,13 @@ void HandoffTest::unpackFolderIsInTheDownloadFolderWhereverTheArchiveLies()
     const QString elsewhere = tempRoot->filePath(QStringLiteral("victim/Kestrum-update.zip"));
     writeTestFile(tempRoot->filePath(QStringLiteral("victim/precious.txt")), "keep me");
     QVERIFY(QFile::rename(zipPath(), elsewhere));
-    window->updateZipPath = elsewhere;
+    HandOffRequest moved = request();
+    moved.archivePath = elsewhere;
 
-    window->installDownloadedUpdate();
+    QString error;
+    QVERIFY(!handOver(moved, error));
 
-    QCOMPARE(dialogs->last(QStringLiteral("更新失败")).text,
-             QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
+    QCOMPARE(error, QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。"));
     QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract_v2")).isDir());
     QCOMPARE(treeOf(tempRoot->filePath(QStringLiteral("victim"))),
              (QStringList{"Kestrum-update.zip", "precious.txt"}));
@@ -485,16 +535,120 @@ void HandoffTest::hostileArchiveIsRefusedWhole()
 {
     prepareDownload({{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true},
                      {"Kestrum/../../evil.txt", "x", ZipFixtureEntry::File, true}});
-    window->installDownloadedUpdate();
+    QString error;
+    QVERIFY(!handOver(request(), error));
     QCOMPARE(
-        dialogs->last(QStringLiteral("更新失败")).text,
+        error,
         QStringLiteral(
             "解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（Kestrum/../../evil.txt），已拒绝整个更新包。"));
     QVERIFY(QDir(downloadDir() + QStringLiteral("/extract_v2"))
                 .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(updaterExecutablePath()));
-    QVERIFY(!window->updateBusy);
+}
+
+void HandoffTest::handOffStartsTheUpdater()
+{
+    const QString record = tempRoot->filePath(QStringLiteral("record.json"));
+    qputenv(updaterRecordVariable, QFile::encodeName(record));
+    prepareDownload({{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
+                     {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true},
+                     {"Kestrum v2/说明.txt", "readme", ZipFixtureEntry::File, true}});
+    // An updater left by an earlier update is replaced.
+    writeTestFile(updaterExecutablePath(), "old updater");
+    // The clean-up the updater is told is the download folder, not the archive's: here the
+    // archive lies in a folder of the user's.
+    const QString elsewhere = tempRoot->filePath(QStringLiteral("victim/Kestrum-update.zip"));
+    QVERIFY(QDir().mkpath(tempRoot->filePath(QStringLiteral("victim"))));
+    QVERIFY(QFile::rename(zipPath(), elsewhere));
+    HandOffRequest moved = request();
+    moved.archivePath = elsewhere;
+
+    QString error;
+    QVERIFY2(handOver(moved, error), qPrintable(error));
+    QCOMPARE(steps, (QStringList{QStringLiteral("下载完成，正在解压绿色版… -1"),
+                                 QStringLiteral("解压完成，正在启动更新窗口… 100"),
+                                 QStringLiteral("下载与解压完成，即将进入覆盖更新… 100")}));
+    QCOMPARE(readTestFile(updaterExecutablePath()), readTestFile(QCoreApplication::applicationFilePath()));
+
+    const QString installDir = QCoreApplication::applicationDirPath();
+    QJsonObject seen;
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
+             updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
+                              QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
+    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
+    QVERIFY(seen.value(QStringLiteral("PATH"))
+                .toString()
+                .startsWith(QDir::toNativeSeparators(installDir) + QDir::listSeparator()));
+    QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), installDir);
+    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
+             installDir + QStringLiteral("/platforms"));
+    qunsetenv(updaterRecordVariable);
+
+    // The unpacked build stays for the updater, which deletes the download directory itself.
+    QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));
+    QCOMPARE(treeOf(tempRoot->filePath(QStringLiteral("victim"))), QStringList{"Kestrum-update.zip"});
+}
+
+void HandoffTest::failuresThroughTheWindow_data()
+{
+    QTest::addColumn<QList<ZipFixtureEntry>>("entries");
+    // Written over the archive when not null.
+    QTest::addColumn<QByteArray>("archiveBytes");
+    QTest::addColumn<bool>("blockUpdater");
+    QTest::addColumn<QString>("expected");
+    const QList<ZipFixtureEntry> build{{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true}};
+    QTest::newRow("not a zip") << build << QByteArray(500, 'x') << false << QStringLiteral("解压更新包失败。\n\n*");
+    QTest::newRow("empty archive") << QList<ZipFixtureEntry>{} << QByteArray() << false
+                                   << QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。");
+    QTest::newRow("hostile archive") << QList<ZipFixtureEntry>{build.first(), {"Kestrum/../../evil.txt", "x",
+                                                                              ZipFixtureEntry::File, true}}
+                                     << QByteArray() << false
+                                     << QStringLiteral("解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外"
+                                                       "（Kestrum/../../evil.txt），已拒绝整个更新包。");
+    QTest::newRow("updater cannot be copied")
+        << build << QByteArray() << true << QStringLiteral("无法启动更新窗口。\n\n无法创建临时更新程序：%1");
+}
+
+void HandoffTest::failuresThroughTheWindow()
+{
+    QFETCH(QList<ZipFixtureEntry>, entries);
+    QFETCH(QByteArray, archiveBytes);
+    QFETCH(bool, blockUpdater);
+    QFETCH(QString, expected);
+    // The published archive, in a folder with quotes and brackets in its name.
+    const QString published = tempRoot->filePath(QStringLiteral("发布 'a' \"b\" [c] {d}/next.zip"));
+    QVERIFY(QDir().mkpath(QFileInfo(published).path()));
+    writeZipFixture(published, entries);
+    if (!archiveBytes.isNull())
+        writeTestFile(published, archiveBytes);
+    if (blockUpdater)
+        writeTestFile(updaterExecutablePath() + QStringLiteral("/busy"), "x");
+
+    updateThroughWindow(published);
+    QPointer<UpdateProgressDialog> dialog = shownProgressDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("更新失败")), 20000);
+
+    QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("更新失败")});
+    const QString text = dialogs->last(QStringLiteral("更新失败")).text;
+    if (expected.endsWith(QLatin1Char('*')))
+        QVERIFY2(text.startsWith(expected.chopped(1)) && text.size() > expected.size(), qPrintable(text));
+    else if (expected.contains(QLatin1String("%1")))
+        QCOMPARE(text, expected.arg(updaterExecutablePath()));
+    else
+        QCOMPARE(text, expected);
+    // The box comes after the attempt has ended: not busy, no dialog, then or now.
+    QCOMPARE(busyAtBox, QList<bool>{false});
+    QCOMPARE(dialogAtBox, QList<bool>{false});
+    QVERIFY(!window->isUpdateBusy());
+    QVERIFY(!shownProgressDialog());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+    // The archive stays for inspection, the unpack directory too.
+    QCOMPARE(readTestFile(zipPath()), readTestFile(published));
+    QVERIFY(QFileInfo(downloadDir() + QStringLiteral("/extract_v2")).isDir());
+    QVERIFY(!QFileInfo::exists(tempRoot->filePath(QStringLiteral("evil.txt"))));
 }
 
 namespace {
@@ -533,7 +687,7 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
     window->show();
     // The start-up check has asked and found nothing new.
     QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty() && noUpdateRequestAlive(window), 20000);
-    QVERIFY(!window->updateBusy);
+    QVERIFY(!window->isUpdateBusy());
     server.clearRequests();
 
     const QString published = tempRoot->filePath(QStringLiteral("next.zip"));
@@ -553,9 +707,10 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
 
     window->startInAppUpdate(server.url(QStringLiteral("/files/next.zip")), QStringLiteral("next.zip"),
                              QStringLiteral("v2"), expected);
-    QPointer<UpdateProgressDialog> dialog = window->updateDialog;
-    QPointer<QPushButton> cancel = window->updateCancelButton;
-    QPointer<QLabel> label = window->updateLabel;
+    QPointer<UpdateProgressDialog> dialog = shownProgressDialog();
+    QVERIFY(dialog);
+    QPointer<QPushButton> cancel = dialog->findChild<QPushButton *>();
+    QPointer<QLabel> label = dialog->findChild<QLabel *>();
     QVERIFY(dialog && cancel && label);
     QPushButton *checkButton = window->findChild<QPushButton *>(QStringLiteral("WinCheckBtn"));
     QVERIFY(checkButton);
@@ -579,7 +734,7 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
         else
             dialog->reject();
         checkButton->click();
-        tries << Try{label->text(), dialog->isVisible(), window->updateBusy, cancel->isEnabled(),
+        tries << Try{label->text(), dialog->isVisible(), window->isUpdateBusy(), cancel->isEnabled(),
                      window->statusBar()->currentMessage()};
         QCoreApplication::postEvent(dialog, new QEvent(nextCancelTry));
     };
@@ -592,7 +747,7 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
             && tries.isEmpty()) {
             tryToCancel();
         } else if (watched == dialogObject && event->type() == nextCancelTry) {
-            if (window->updateDialog == dialog)
+            if (dialog->isVisible())
                 tryToCancel();
             return true;
         }
@@ -634,10 +789,10 @@ void HandoffTest::cancelIsIgnoredFromTheEndOfTheDownload()
     for (const LocalUpdateServer::Request &request : server.requests())
         served << request.pathAndQuery;
     QCOMPARE(served, QStringList{QStringLiteral("/files/next.zip")});
-    QVERIFY(window->updateBusy);
-    QCOMPARE(window->updateDialog, nullptr);
+    QVERIFY(window->isUpdateBusy());
+    QVERIFY(!shownProgressDialog());
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
-    const QString download = QFileInfo(window->updateZipPath).absolutePath();
+    const QString download = downloadDir();
     QJsonObject seen;
     readUpdaterRecord(record, seen);
     QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
@@ -652,31 +807,37 @@ void HandoffTest::handsOverAndQuits()
 {
     const QString record = tempRoot->filePath(QStringLiteral("record.json"));
     qputenv(updaterRecordVariable, QFile::encodeName(record));
-    prepareDownload({{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
-                     {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true},
-                     {"Kestrum v2/说明.txt", "readme", ZipFixtureEntry::File, true}});
+    const QString published = tempRoot->filePath(QStringLiteral("published/next.zip"));
+    QVERIFY(QDir().mkpath(QFileInfo(published).path()));
+    writeZipFixture(published, {{"Kestrum v2/", "", ZipFixtureEntry::Directory, true},
+                                {"Kestrum v2/" + QByteArray(ownExeName), "new build", ZipFixtureEntry::File, true},
+                                {"Kestrum v2/说明.txt", "readme", ZipFixtureEntry::File, true}});
     // An updater left by an earlier update is replaced.
     writeTestFile(updaterExecutablePath(), "old updater");
-    QPointer<QDialog> dialog = window->updateDialog;
-    // The clean-up the updater is told is the download folder, not the archive's: here the
-    // archive lies in a folder of the user's.
-    const QString elsewhere = tempRoot->filePath(QStringLiteral("victim/Kestrum-update.zip"));
-    QVERIFY(QDir().mkpath(tempRoot->filePath(QStringLiteral("victim"))));
-    QVERIFY(QFile::rename(zipPath(), elsewhere));
-    window->updateZipPath = elsewhere;
 
-    window->installDownloadedUpdate();
-
-    QCOMPARE(dialogs->titles(), QStringList());
-    QCOMPARE(readTestFile(updaterExecutablePath()), readTestFile(QCoreApplication::applicationFilePath()));
-    QCOMPARE(window->updateDialog, nullptr);
-    QVERIFY(window->updateBusy);
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
-
-    // The application's event loop ends by itself shortly after; the window is never closed.
+    updateThroughWindow(published);
+    QPointer<UpdateProgressDialog> dialog = shownProgressDialog();
+    // The application's event loop ends by itself once the updater runs; the window is never
+    // closed. A box would mean the update failed.
     QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
-    QCOMPARE(loop.exec(), 0);
+    QTimer watch;
+    QElapsedTimer waited;
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (!dialogs->requests.isEmpty() || waited.hasExpired(20000))
+            loop.exit(7);
+    });
+    waited.start();
+    watch.start(50);
+    const int loopResult = loop.exec();
+    watch.stop();
+    for (const DialogRequest &box : dialogs->requests)
+        QFAIL(qPrintable(box.title + QStringLiteral(": ") + box.text));
+    QCOMPARE(loopResult, 0);
+
+    QCOMPARE(readTestFile(updaterExecutablePath()), readTestFile(QCoreApplication::applicationFilePath()));
+    QVERIFY(!shownProgressDialog());
+    QVERIFY(window->isUpdateBusy());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("正在打开更新窗口，主程序即将退出…"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog.isNull());
 
@@ -687,15 +848,7 @@ void HandoffTest::handsOverAndQuits()
              updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
                               QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
     QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
-    QVERIFY(seen.value(QStringLiteral("PATH"))
-                .toString()
-                .startsWith(QDir::toNativeSeparators(installDir) + QDir::listSeparator()));
-    QCOMPARE(seen.value(QStringLiteral("QT_PLUGIN_PATH")).toString(), installDir);
-    QCOMPARE(seen.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).toString(),
-             installDir + QStringLiteral("/platforms"));
     qunsetenv(updaterRecordVariable);
-
-    // The unpacked build stays for the updater, which deletes the download directory itself.
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));
 }
 

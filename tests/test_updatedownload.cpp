@@ -10,7 +10,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -32,8 +34,10 @@
 #include "support/updateserver.h"
 #include "support/updatetesting.h"
 #include "ui/kstool.h"
+#include "ui/updateprogressdialog.h"
 #include "update/archivecheck.h"
 #include "update/download.h"
+#include "update/updatedownload.h"
 
 Q_DECLARE_METATYPE(ArchiveExpectation)
 
@@ -78,6 +82,38 @@ QStringList downloadStageReports(const DialogRecorder &dialogs)
 
 const QString refusedText = QStringLiteral("下载的更新包未通过校验，已删除。\n\n");
 
+// What one download object reported, in order: "progress", "checking", "finished".
+struct DownloadReport {
+    QStringList events;
+    QList<int> percents;
+    QStringList texts;
+    QList<UpdateDownloadOutcome> outcomes;
+};
+
+void record(UpdateDownload &download, DownloadReport &report)
+{
+    QObject::connect(&download, &UpdateDownload::progress, [&report](const QString &text, int percent) {
+        report.events << QStringLiteral("progress");
+        report.texts << text;
+        report.percents << percent;
+    });
+    QObject::connect(&download, &UpdateDownload::checking, [&report] { report.events << QStringLiteral("checking"); });
+    QObject::connect(&download, &UpdateDownload::finished, [&report](const UpdateDownloadOutcome &outcome) {
+        report.events << QStringLiteral("finished");
+        report.outcomes << outcome;
+    });
+}
+
+// The events after the transfer's own progress lines ("正在下载更新包… ...").
+QStringList afterTheTransfer(const DownloadReport &report)
+{
+    int first = 0;
+    while (first < report.events.size() && report.events.at(first) == QLatin1String("progress") &&
+           report.texts.value(first).startsWith(QStringLiteral("正在下载更新包… ")))
+        ++first;
+    return report.events.mid(first);
+}
+
 } // namespace
 
 class UpdateDownloadTest : public QObject {
@@ -116,6 +152,20 @@ private slots:
     void offerHandsOnWhatTheArchiveMustBe_data();
     void offerHandsOnWhatTheArchiveMustBe();
     void failedWriteIsAFailedDownload();
+
+    // The progress dialog alone.
+    void progressDialogLines_data();
+    void progressDialogLines();
+    void progressDialogCancel_data();
+    void progressDialogCancel();
+
+    // The download object alone, without a window.
+    void downloadObjectOutcomes_data();
+    void downloadObjectOutcomes();
+    void downloadObjectCancel();
+    void downloadObjectRefusesCancelFromTheCheckOn();
+    void downloadObjectThatCannotCreateItsArchive();
+    void downloadObjectGoneMidTransfer();
 
 private:
     std::unique_ptr<ksTool> openWindow(const QByteArray &signingKey = QByteArray());
@@ -383,8 +433,8 @@ std::unique_ptr<ksTool> UpdateDownloadTest::openWindow(const QByteArray &key)
 void UpdateDownloadTest::startDownload(ksTool *window, const QString &url, const QString &fileName,
                                        const QString &tag, const ArchiveExpectation &expected)
 {
-    QVERIFY(QMetaObject::invokeMethod(window, "startInAppUpdate", Q_ARG(QString, url), Q_ARG(QString, fileName),
-                                      Q_ARG(QString, tag), Q_ARG(ArchiveExpectation, expected)));
+    window->startInAppUpdate(url, fileName, tag, expected);
+    QVERIFY(window->isUpdateBusy());
 }
 
 void UpdateDownloadTest::serve(const QString &path, const QByteArray &body, int status, qint64 stallAfter,
@@ -854,6 +904,306 @@ void UpdateDownloadTest::failedWriteIsAFailedDownload()
 #else
     QSKIP("a file size limit is how this host stands in for a full disk");
 #endif
+}
+
+void UpdateDownloadTest::downloadObjectOutcomes_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");    // the start of it
+    QTest::addColumn<QStringList>("events"); // after the download's own progress
+    QTest::addColumn<bool>("archiveKept");
+
+    const QByteArray archive = archiveBytes(700000, 13);
+    const QStringList checked{"checking", "progress", "finished"};
+    QTest::newRow("verified") << "pkg.zip" << archive << 200 << sha256Hex(archive)
+                              << int(UpdateDownloadOutcome::Verified) << "" << checked << true;
+    QTest::newRow("digest differs") << "pkg.zip" << archive << 200 << sha256Hex(archive + "x")
+                                    << int(UpdateDownloadOutcome::Failed)
+                                    << refusedText + QStringLiteral("更新包的 SHA-256 校验值与官网公布的不一致")
+                                    << checked << false;
+    QTest::newRow("not a zip") << "pkg.7z" << archive << 200 << "" << int(UpdateDownloadOutcome::Failed)
+                               << QStringLiteral("在线更新只支持绿色版 zip。\n\n请上传：Velora安装包制作助手-Win-%1-v?.zip")
+                                      .arg(QLatin1String(archTag))
+                               << QStringList{"checking", "finished"} << true;
+    QTest::newRow("404") << "pkg.zip" << QByteArray("<html>gone</html>") << 404 << ""
+                         << int(UpdateDownloadOutcome::Failed) << "下载更新包失败。\n\n"
+                         << QStringList{"finished"} << false;
+    QTest::newRow("empty") << "pkg.zip" << QByteArray() << 200 << "" << int(UpdateDownloadOutcome::Failed)
+                           << "下载的更新包为空，请稍后重试。" << QStringList{"finished"} << false;
+}
+
+void UpdateDownloadTest::downloadObjectOutcomes()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, sha256);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QStringList, events);
+    QFETCH(bool, archiveKept);
+
+    QNetworkAccessManager network;
+    serve(QStringLiteral("/files/object"), body, status);
+    UpdateDownloadRequest request;
+    request.url = server->url(QStringLiteral("/files/object"));
+    request.fileName = QStringLiteral("../") + fileName;
+    request.tag = QStringLiteral("v9 新");
+    request.expected.sha256Hex = sha256;
+    UpdateDownload download(&network, request);
+    QCOMPARE(download.archivePath(), archivePath(fileName));
+    DownloadReport report;
+    record(download, report);
+
+    download.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!report.outcomes.isEmpty(), 20000);
+    // One outcome, and nothing after it.
+    QTest::qWait(50);
+    QCOMPARE(report.outcomes.size(), 1);
+    QCOMPARE(report.events.last(), QStringLiteral("finished"));
+    QCOMPARE(afterTheTransfer(report), events);
+    const UpdateDownloadOutcome outcome = report.outcomes.first();
+    QCOMPARE(int(outcome.result), result);
+    if (message.isEmpty())
+        QCOMPARE(outcome.message, QString());
+    else
+        QVERIFY2(outcome.message.startsWith(message), qPrintable(outcome.message));
+    QCOMPARE(outcome.archivePath, archivePath(fileName));
+    QCOMPARE(outcome.tag, QStringLiteral("v9 新"));
+    QCOMPARE(QFile::exists(archivePath(fileName)), archiveKept);
+    if (archiveKept)
+        QCOMPARE(readTestFile(archivePath(fileName)), body);
+    QVERIFY(network.findChildren<QNetworkReply *>().size() <= 1);
+    QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+    QVERIFY(!download.cancel());
+
+    if (result == UpdateDownloadOutcome::Verified) {
+        // The transfer's own progress rose to all of it before the check said its line.
+        const int checkingAt = report.events.indexOf(QStringLiteral("checking"));
+        QVERIFY(checkingAt > 0);
+        QCOMPARE(report.percents.at(checkingAt - 1), 100);
+        QCOMPARE(report.texts.at(checkingAt - 1), downloadProgressText(body.size(), body.size()));
+        QCOMPARE(report.texts.last(), QStringLiteral("下载完成，正在校验更新包…"));
+        QCOMPARE(report.percents.last(), -1);
+    }
+}
+
+void UpdateDownloadTest::downloadObjectCancel()
+{
+    QNetworkAccessManager network;
+    serve(QStringLiteral("/files/stall"), archiveBytes(300000, 14), 200, 100000);
+    UpdateDownloadRequest request;
+    request.url = server->url(QStringLiteral("/files/stall"));
+    request.fileName = QStringLiteral("stall.zip");
+    request.tag = QStringLiteral("v9");
+    UpdateDownload download(&network, request);
+    DownloadReport report;
+    record(download, report);
+
+    // Nothing to stop before the start.
+    QVERIFY(!download.isCancellable());
+    QVERIFY(!download.cancel());
+    QVERIFY(report.events.isEmpty());
+
+    download.start();
+    QVERIFY(download.isCancellable());
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(archivePath(QStringLiteral("stall.zip"))).size(), qint64(100000), 20000);
+    QVERIFY(download.cancel());
+    QTRY_COMPARE_WITH_TIMEOUT(report.outcomes.size(), 1, 20000);
+    QCOMPARE(int(report.outcomes.first().result), int(UpdateDownloadOutcome::Cancelled));
+    QCOMPARE(report.outcomes.first().message, QStringLiteral("已取消更新"));
+    QVERIFY(!report.events.contains(QStringLiteral("checking")));
+    QVERIFY(!QFile::exists(archivePath(QStringLiteral("stall.zip"))));
+    // A second cancel finds nothing running.
+    QVERIFY(!download.isCancellable());
+    QVERIFY(!download.cancel());
+    QTest::qWait(50);
+    QCOMPARE(report.outcomes.size(), 1);
+}
+
+void UpdateDownloadTest::downloadObjectRefusesCancelFromTheCheckOn()
+{
+    // With a key, the check demands size and digest; the archive must have both right.
+    QNetworkAccessManager network;
+    const QByteArray archive = archiveBytes(500000, 15);
+    serve(QStringLiteral("/files/whole.zip"), archive);
+    UpdateDownloadRequest request;
+    request.url = server->url(QStringLiteral("/files/whole.zip"));
+    request.fileName = QStringLiteral("whole.zip");
+    request.tag = QStringLiteral("v9");
+    request.expected.sha256Hex = sha256Hex(archive);
+    request.expected.size = archive.size();
+    request.expected.signatureBase64 = QStringLiteral("c2ln");
+    request.signingPublicKey = signingKey.publicKey();
+    UpdateDownload download(&network, request);
+    DownloadReport report;
+    record(download, report);
+    // Tries at the moment the check begins, and again while it says so.
+    QList<bool> tries;
+    connect(&download, &UpdateDownload::checking, this,
+            [&] { tries << download.cancel() << download.isCancellable(); });
+    connect(&download, &UpdateDownload::progress, this, [&](const QString &, int percent) {
+        if (percent < 0)
+            tries << download.cancel() << download.isCancellable();
+    });
+
+    download.start();
+    QTRY_COMPARE_WITH_TIMEOUT(report.outcomes.size(), 1, 20000);
+    QCOMPARE(tries, (QList<bool>{false, false, false, false}));
+    QCOMPARE(int(report.outcomes.first().result), int(UpdateDownloadOutcome::Verified));
+    QCOMPARE(readTestFile(archivePath(QStringLiteral("whole.zip"))), archive);
+}
+
+void UpdateDownloadTest::downloadObjectThatCannotCreateItsArchive()
+{
+    // A folder with contents where the archive would go.
+    writeTestFile(archivePath(QStringLiteral("taken.zip")) + QStringLiteral("/inside"), "x");
+    QNetworkAccessManager network;
+    UpdateDownloadRequest request;
+    request.url = server->url(QStringLiteral("/files/anything.zip"));
+    request.fileName = QStringLiteral("taken.zip");
+    request.tag = QStringLiteral("v9");
+    UpdateDownload download(&network, request);
+    DownloadReport report;
+    record(download, report);
+
+    download.start();
+    // Said before start() returns, and nothing was asked of the server.
+    QCOMPARE(report.events, QStringList{"finished"});
+    QCOMPARE(int(report.outcomes.first().result), int(UpdateDownloadOutcome::Failed));
+    QCOMPARE(report.outcomes.first().message,
+             QStringLiteral("无法创建下载文件：\n%1").arg(archivePath(QStringLiteral("taken.zip"))));
+    QVERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+    QVERIFY(!download.cancel());
+    QTest::qWait(50);
+    QCOMPARE(server->requests().size(), 0);
+    QCOMPARE(readTestFile(archivePath(QStringLiteral("taken.zip")) + QStringLiteral("/inside")), QByteArray("x"));
+}
+
+void UpdateDownloadTest::downloadObjectGoneMidTransfer()
+{
+    QNetworkAccessManager network;
+    serve(QStringLiteral("/files/stall"), archiveBytes(300000, 16), 200, 100000);
+    UpdateDownloadRequest request;
+    request.url = server->url(QStringLiteral("/files/stall"));
+    request.fileName = QStringLiteral("gone.zip");
+    request.tag = QStringLiteral("v9");
+    auto download = std::make_unique<UpdateDownload>(&network, request);
+    DownloadReport report;
+    record(*download, report);
+    download->start();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(archivePath(QStringLiteral("gone.zip"))).size(), qint64(100000), 20000);
+
+    // The transfer stops with it, and says nothing to anyone.
+    download.reset();
+    QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+    QVERIFY(report.outcomes.isEmpty());
+    QVERIFY(!report.events.contains(QStringLiteral("checking")));
+}
+
+void UpdateDownloadTest::progressDialogLines_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("start") << 0 << 100 << 0;
+    QTest::newRow("half") << 50 << 100 << 50;
+    QTest::newRow("all") << 100 << 100 << 100;
+    QTest::newRow("beyond all") << 250 << 100 << 100;
+    QTest::newRow("no idea how far") << -1 << 0 << -1;
+}
+
+void UpdateDownloadTest::progressDialogLines()
+{
+    QFETCH(int, percent);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+
+    QWidget parent;
+    UpdateProgressDialog dialog(QStringLiteral("正在更新到 v7 \"测试\""), &parent);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("正在更新到 v7 \"测试\""));
+    auto *label = dialog.findChild<QLabel *>();
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QVERIFY(label && bar);
+    QCOMPARE(label->text(), QStringLiteral("正在连接服务器…"));
+    // A busy bar first, so that the step back to a known amount is seen too.
+    dialog.setProgress(QStringLiteral("正在下载更新包… 5.0 MB"), -1);
+    QCOMPARE(bar->maximum(), 0);
+    dialog.setProgress(QStringLiteral("下载完成 'x' {y} [z]"), percent);
+    QCOMPARE(label->text(), QStringLiteral("下载完成 'x' {y} [z]"));
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), maximum);
+    if (maximum > 0)
+        QCOMPARE(bar->value(), value);
+}
+
+void UpdateDownloadTest::progressDialogCancel_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("stillShown");
+
+    QTest::newRow("button") << "button" << true << 1 << true;
+    QTest::newRow("Escape") << "escape" << true << 1 << false;
+    QTest::newRow("closing") << "close" << true << 1 << false;
+    QTest::newRow("reject") << "reject" << true << 1 << false;
+    QTest::newRow("Enter") << "enter" << true << 0 << true;
+    QTest::newRow("button, no longer") << "button" << false << 0 << true;
+    QTest::newRow("Escape, no longer") << "escape" << false << 0 << true;
+    QTest::newRow("closing, no longer") << "close" << false << 0 << true;
+    QTest::newRow("reject, no longer") << "reject" << false << 0 << true;
+}
+
+void UpdateDownloadTest::progressDialogCancel()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, enabled);
+    QFETCH(int, requests);
+    QFETCH(bool, stillShown);
+
+    QWidget parent;
+    UpdateProgressDialog dialog(QStringLiteral("正在更新到 v7"), &parent);
+    int asked = 0;
+    connect(&dialog, &UpdateProgressDialog::cancelRequested, this, [&asked] { ++asked; });
+    auto *cancel = dialog.findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QVERIFY(!cancel->autoDefault());
+    QVERIFY(!cancel->isDefault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.isCancelEnabled());
+    if (!enabled) {
+        dialog.setCancelEnabled(false);
+        QVERIFY(!dialog.isCancelEnabled());
+        QVERIFY(!cancel->isEnabled());
+    }
+
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == QLatin1String("enter"))
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    else if (how == QLatin1String("close"))
+        dialog.close();
+    else
+        dialog.reject();
+    QCOMPARE(asked, requests);
+    QCOMPARE(dialog.isVisible(), stillShown);
+
+    // Cancelling again once it is possible again.
+    if (!enabled) {
+        dialog.setCancelEnabled(true);
+        QVERIFY(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+    }
 }
 
 QTEST_MAIN(UpdateDownloadTest)

@@ -19,7 +19,6 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressBar;
 class QVBoxLayout;
 class AssocRows;
@@ -32,6 +31,8 @@ struct AssocRowText;
 class SlideStrip;
 class TitleBar;
 class UpdateProgressDialog;
+class UpdateDownload;
+struct UpdateDownloadOutcome;
 
 namespace Ui {
 class ksTool;
@@ -59,8 +60,17 @@ public:
     // Where this window asks for updates; the build's own settings unless replaced (tests point
     // the window at a local server). Takes effect from the next check.
     void setUpdateSettings(const UpdateSettings &settings);
+    // Whether a check or an update runs (from its download's start to its failure or hand-over):
+    // a requested check meanwhile only says to wait.
+    bool isUpdateBusy() const { return updateBusy; }
 
 public slots:
+    // Downloads the update at url, checks it and hands over to the updater, with the progress
+    // dialog; what accepting an offer does (kstool_update.cpp). expected is what the version reply
+    // says the archive must be; a direct call expects nothing beyond what the build itself
+    // demands.
+    void startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
+                          const ArchiveExpectation &expected = ArchiveExpectation());
     // Maximises a normal window and restores a maximised one (kstool_chrome.cpp).
     void toggleMaximized();
 
@@ -111,12 +121,6 @@ private slots:
     // The update check (kstool_update.cpp).
     void checkForUpdates(bool manual = false);
     void onUpdateCheckFinished();
-    // The download (kstool_update.cpp). expected is what the version reply says the archive
-    // must be; a direct call expects nothing beyond what the build itself demands.
-    void startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
-                          const ArchiveExpectation &expected = ArchiveExpectation());
-    void onUpdateDownloadProgress(qint64 received, qint64 total);
-    void onUpdateDownloadFinished();
     void cancelUpdateDownload();
 
 private:
@@ -154,20 +158,15 @@ private:
     bool mayCloseDuringBuild();
     void abandonBuild();
 
-    // The update's progress dialog (kstool_update.cpp).
-    void setUpdateProgress(const QString &text, int percent);
+    // The update (kstool_update.cpp). What the download reports at its end: a verified archive
+    // goes on to the hand-over.
+    void onUpdateDownloadFinished(const UpdateDownloadOutcome &outcome);
     void closeUpdateDialog();
     // Ends an update attempt that failed: the dialog goes, checks may run again.
     void endUpdateAttempt();
-    // From the end of the download on, the update runs to its end or to a failure: the dialog
-    // can no longer be cancelled or closed and says which step is running.
-    void enterUpdateFinishing();
-    // After a checked download: unpack, find the new build and hand over to the updater
+    // After a checked download: the hand-over to the updater (update/handoff.h), then the quit
     // (kstool_handoff.cpp).
-    void installDownloadedUpdate();
-    bool extractUpdateZip(const QString &zipPath, const QString &destDir, QString &error);
-    QString findUpdateRoot(const QString &extractDir) const;
-    bool launchUpdater(const QString &newBuildRoot, QString &error);
+    void installDownloadedUpdate(const QString &archivePath, const QString &tag);
 
     Ui::ksTool *ui = nullptr;
     // The chrome: null until setupTitleBar has run; the native frame work runs once, at the
@@ -193,19 +192,10 @@ private:
 
     // The self-update (kstool_update.cpp, kstool_handoff.cpp).
     UpdateSettings updateSettings;
+    // From a check's request to its reply, and from the start of an update to its failure or
+    // hand-over: no second check starts meanwhile.
     bool updateBusy = false;
-    QNetworkReply *downloadReply = nullptr;
+    // The running download (null before it starts and once it has finished).
+    UpdateDownload *updateDownload = nullptr;
     UpdateProgressDialog *updateDialog = nullptr;
-    QLabel *updateLabel = nullptr;
-    QProgressBar *updateProgressBar = nullptr;
-    QPushButton *updateCancelButton = nullptr;
-    QString updateZipPath;
-    // The archive, open for writing while its download runs (null otherwise).
-    std::unique_ptr<QFile> updateZipFile;
-    QString updateTag;
-    // What the running download must turn out to be.
-    ArchiveExpectation updateExpected;
-    // The hand-over's tests set these members as a finished download leaves them.
-    friend class HandoffTest;
-    friend class WindowsHandoffTest;
 };

@@ -1,107 +1,37 @@
 // The update check and the download: the window's side of the self-update.
 #include "ui/kstool.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include "buildconstants.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
 #include "ui/updateprogressdialog.h"
-#include "update/download.h"
+#include "update/updatedownload.h"
 #include "update/versioncheck.h"
-
-namespace {
-
-// Set on a download reply whose data could not be written: the reply is aborted, and the
-// finished handler reports this text instead of a cancel.
-const char writeFailureProperty[] = "kestrumWriteFailure";
-
-QNetworkRequest updateRequest(const QString &url)
-{
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setHeader(QNetworkRequest::UserAgentHeader, updateUserAgent());
-    // Redirects are followed, but never from HTTPS down to plain HTTP.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return request;
-}
-
-// Appends data to the archive (opened unbuffered, so a write that returns has reached the file);
-// false, with the reason, unless every byte got there.
-bool appendToArchive(QFile &file, const QByteArray &data, QString &error)
-{
-    if (data.isEmpty())
-        return true;
-    if (file.write(data) == data.size())
-        return true;
-    error = file.errorString();
-    return false;
-}
-
-QString writeFailureText(const QString &path, const QString &reason)
-{
-    return QStringLiteral("无法写入下载文件（磁盘空间可能不足）：\n%1\n%2").arg(QDir::toNativeSeparators(path), reason);
-}
-
-} // namespace
 
 void ksTool::setUpdateSettings(const UpdateSettings &settings)
 {
     updateSettings = settings;
 }
 
-void ksTool::setUpdateProgress(const QString &text, int percent)
-{
-    if (updateLabel)
-        updateLabel->setText(text);
-    if (!updateProgressBar)
-        return;
-    if (percent < 0) {
-        updateProgressBar->setRange(0, 0);
-        return;
-    }
-    updateProgressBar->setRange(0, 100);
-    updateProgressBar->setValue(qBound(0, percent, 100));
-}
-
 void ksTool::closeUpdateDialog()
 {
     if (!updateDialog)
         return;
+    // Out of sight at once (a box may follow), gone when the event loop next runs.
+    updateDialog->hide();
     updateDialog->deleteLater();
     updateDialog = nullptr;
-    updateLabel = nullptr;
-    updateProgressBar = nullptr;
-    updateCancelButton = nullptr;
 }
 
 void ksTool::endUpdateAttempt()
 {
     updateBusy = false;
     closeUpdateDialog();
-}
-
-void ksTool::enterUpdateFinishing()
-{
-    // The dialog first: the moment the button goes grey, Escape and closing must already be
-    // ignored.
-    if (updateDialog)
-        updateDialog->setCancellable(false);
-    if (updateCancelButton)
-        updateCancelButton->setEnabled(false);
 }
 
 void ksTool::checkForUpdates(bool manual)
@@ -162,182 +92,64 @@ void ksTool::onUpdateCheckFinished()
 void ksTool::startInAppUpdate(const QString &url, const QString &fileName, const QString &remoteTag,
                               const ArchiveExpectation &expected)
 {
-    if (!networkManager || downloadReply) {
+    if (!networkManager || updateDownload) {
         showInformation(this, QStringLiteral("更新"), QStringLiteral("已有更新任务正在进行。"));
         return;
     }
     updateBusy = true;
-    updateTag = remoteTag;
-    updateExpected = expected;
 
-    const QString downloadDir = updateDownloadDir(privateTempRoot());
-    QDir().mkpath(downloadDir);
-    updateZipPath = QDir(downloadDir).filePath(updateArchiveFileName(fileName, QLatin1String(archTag), remoteTag));
-    QFile::remove(updateZipPath);
+    UpdateDownloadRequest request;
+    request.url = url;
+    request.fileName = fileName;
+    request.tag = remoteTag;
+    request.expected = expected;
+    request.signingPublicKey = updateSettings.signingPublicKey;
+    updateDownload = new UpdateDownload(networkManager, request, this);
 
     closeUpdateDialog();
-    updateDialog = new UpdateProgressDialog(this);
-    updateDialog->setWindowTitle(QStringLiteral("正在更新到 %1").arg(remoteTag));
-    updateDialog->setModal(true);
-    updateDialog->setMinimumWidth(420);
-    updateDialog->setWindowFlags(updateDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *layout = new QVBoxLayout(updateDialog);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(12);
-    updateLabel = new QLabel(QStringLiteral("正在连接服务器…"), updateDialog);
-    updateLabel->setWordWrap(true);
-    updateProgressBar = new QProgressBar(updateDialog);
-    updateProgressBar->setRange(0, 100);
-    updateProgressBar->setValue(0);
-    updateProgressBar->setTextVisible(true);
-    updateProgressBar->setFormat(QStringLiteral("%p%"));
-    updateCancelButton = new QPushButton(QStringLiteral("取消"), updateDialog);
-    updateCancelButton->setCursor(Qt::PointingHandCursor);
-    // Not the dialog's default button: an Enter that accepted the offer and repeats into this
-    // dialog must not cancel the download it just started. Escape still cancels.
-    updateCancelButton->setAutoDefault(false);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(updateCancelButton);
-    layout->addWidget(updateLabel);
-    layout->addWidget(updateProgressBar);
-    layout->addLayout(buttonRow);
-    connect(updateCancelButton, &QPushButton::clicked, this, &ksTool::cancelUpdateDownload);
-    connect(updateDialog, &QDialog::rejected, this, &ksTool::cancelUpdateDownload);
+    updateDialog = new UpdateProgressDialog(QStringLiteral("正在更新到 %1").arg(remoteTag), this);
+    connect(updateDialog, &UpdateProgressDialog::cancelRequested, this, &ksTool::cancelUpdateDownload);
     updateDialog->show();
 
-    QFile::remove(updateZipPath);
-    // The archive stays open while the download runs: reopening it for every piece that arrives
-    // took half of the window's time in a fast download.
-    updateZipFile = std::make_unique<QFile>(updateZipPath);
-    if (!updateZipFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        updateZipFile.reset();
-        endUpdateAttempt();
-        showWarning(this, QStringLiteral("更新失败"), QStringLiteral("无法创建下载文件：\n%1").arg(updateZipPath));
-        return;
-    }
-
-    // No transfer time-out: a slow download waits for the user, who can cancel it.
-    downloadReply = networkManager->get(updateRequest(url));
-    connect(downloadReply, &QNetworkReply::readyRead, this, [this] {
-        if (!downloadReply || !updateZipFile || downloadReply->property(writeFailureProperty).isValid())
-            return;
-        // Every piece goes to disk as it arrives: the archive is never held in memory as a whole.
-        QString reason;
-        if (!appendToArchive(*updateZipFile, downloadReply->readAll(), reason)) {
-            // A short write must not end as a complete archive: stop the transfer and say why.
-            downloadReply->setProperty(writeFailureProperty, writeFailureText(updateZipPath, reason));
-            downloadReply->abort();
-        }
-    });
-    connect(downloadReply, &QNetworkReply::downloadProgress, this, &ksTool::onUpdateDownloadProgress);
-    connect(downloadReply, &QNetworkReply::finished, this, &ksTool::onUpdateDownloadFinished);
-}
-
-void ksTool::onUpdateDownloadProgress(qint64 received, qint64 total)
-{
-    const int percent = downloadPercent(received, total);
-    if (percent >= 0) {
-        setUpdateProgress(downloadProgressText(received, total), percent);
-        return;
-    }
-    if (updateLabel)
-        updateLabel->setText(downloadProgressText(received, total));
-    if (updateProgressBar)
-        updateProgressBar->setRange(0, 0);
+    connect(updateDownload, &UpdateDownload::progress, updateDialog, &UpdateProgressDialog::setProgress);
+    // From the end of the download on, the update runs to its end or to a failure.
+    connect(updateDownload, &UpdateDownload::checking, updateDialog,
+            [dialog = updateDialog] { dialog->setCancelEnabled(false); });
+    connect(updateDownload, &UpdateDownload::finished, this, &ksTool::onUpdateDownloadFinished);
+    updateDownload->start();
 }
 
 void ksTool::cancelUpdateDownload()
 {
-    if (downloadReply) {
-        downloadReply->abort();
-        return;
-    }
     // Once the download is complete, checking, unpacking and the hand-over run to their end:
     // ending the attempt here would let checks start while the update goes on and quits the
     // program.
-    if (updateDialog && !updateDialog->isCancellable())
+    if (updateDownload) {
+        updateDownload->cancel();
+        return;
+    }
+    if (updateDialog && !updateDialog->isCancelEnabled())
         return;
     endUpdateAttempt();
 }
 
-void ksTool::onUpdateDownloadFinished()
+void ksTool::onUpdateDownloadFinished(const UpdateDownloadOutcome &outcome)
 {
-    QNetworkReply *reply = downloadReply;
-    downloadReply = nullptr;
-    if (!reply)
+    if (updateDownload) {
+        updateDownload->deleteLater();
+        updateDownload = nullptr;
+    }
+    switch (outcome.result) {
+    case UpdateDownloadOutcome::Verified:
+        installDownloadedUpdate(outcome.archivePath, outcome.tag);
         return;
-    reply->deleteLater();
-    // Closed before any path below removes it (Windows deletes no open file) or unpacks it; only a
-    // download that ended well still has something to write.
-    const std::unique_ptr<QFile> archiveFile = std::move(updateZipFile);
-    const QString failedTitle = QStringLiteral("更新失败");
-    const QString writeFailure = reply->property(writeFailureProperty).toString();
-    if (archiveFile && (reply->error() != QNetworkReply::NoError || !writeFailure.isEmpty()))
-        archiveFile->close();
-    if (!writeFailure.isEmpty()) {
+    case UpdateDownloadOutcome::Cancelled:
         endUpdateAttempt();
-        showWarning(this, failedTitle, QStringLiteral("下载更新包失败。\n\n%1").arg(writeFailure));
-        QFile::remove(updateZipPath);
+        statusBar()->showMessage(outcome.message, 4000);
+        return;
+    case UpdateDownloadOutcome::Failed:
+        endUpdateAttempt();
+        showWarning(this, QStringLiteral("更新失败"), outcome.message);
         return;
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        endUpdateAttempt();
-        statusBar()->showMessage(QStringLiteral("已取消更新"), 4000);
-        QFile::remove(updateZipPath);
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        endUpdateAttempt();
-        showWarning(this, failedTitle, QStringLiteral("下载更新包失败。\n\n%1").arg(reply->errorString()));
-        QFile::remove(updateZipPath);
-        return;
-    }
-
-    // What the streaming step left in the reply. Losing it would leave a cut-off archive that
-    // still looks like a download, so a failure to write it fails the download.
-    QString reason;
-    const bool restWritten = archiveFile && appendToArchive(*archiveFile, reply->readAll(), reason);
-    if (archiveFile)
-        archiveFile->close();
-    if (!restWritten) {
-        endUpdateAttempt();
-        showWarning(this, failedTitle,
-                    QStringLiteral("下载更新包失败。\n\n%1").arg(writeFailureText(updateZipPath, reason)));
-        QFile::remove(updateZipPath);
-        return;
-    }
-
-    const QFileInfo archive(updateZipPath);
-    if (!archive.exists() || archive.size() <= 0) {
-        endUpdateAttempt();
-        showWarning(this, failedTitle, QStringLiteral("下载的更新包为空，请稍后重试。"));
-        QFile::remove(updateZipPath);
-        return;
-    }
-
-    enterUpdateFinishing();
-
-    if (!isZipArchiveName(updateZipPath)) {
-        endUpdateAttempt();
-        showWarning(this, failedTitle,
-                    QStringLiteral("在线更新只支持绿色版 zip。\n\n请上传：Velora安装包制作助手-Win-%1-v?.zip")
-                        .arg(QLatin1String(archTag)));
-        return;
-    }
-
-    // Nothing of the archive is unpacked before it is known to be the one the server published
-    // (and, with a signing key in the build, the one its publisher signed). A large archive takes
-    // a moment: the dialog says so first.
-    setUpdateProgress(QStringLiteral("下载完成，正在校验更新包…"), -1);
-    QCoreApplication::processEvents();
-    QString checkError;
-    if (!checkUpdateArchive(updateZipPath, updateExpected, updateSettings.signingPublicKey, checkError)) {
-        endUpdateAttempt();
-        showWarning(this, failedTitle, QStringLiteral("下载的更新包未通过校验，已删除。\n\n%1").arg(checkError));
-        QFile::remove(updateZipPath);
-        return;
-    }
-
-    installDownloadedUpdate();
 }

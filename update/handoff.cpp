@@ -1,12 +1,18 @@
-// The updater's command line, environment and start.
+// The updater's command line, environment and start, and the hand-over that ends in them.
 #include "update/handoff.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "buildconstants.h"
 #include "pipeline/staging.h"
 #include "platform/host.h"
+#include "update/download.h"
+#include "update/unpack.h"
+#include "update/unpackdirectory.h"
+#include "update/updateroot.h"
 
 QString updaterDirectory()
 {
@@ -129,4 +135,64 @@ QString prepareUpdaterRuntime(const QString &installDir, const QString &updaterD
 bool startUpdater(const UpdaterLaunch &launch)
 {
     return startHostProgramDetached(launch.program, launch.arguments, launch.workingDirectory, launch.environment);
+}
+
+HandOffRequest handOffRequestForThisProgram(const QString &archivePath, const QString &tag)
+{
+    HandOffRequest request;
+    request.archivePath = archivePath;
+    request.tag = tag;
+    request.downloadDir = updateDownloadDir(privateTempRoot());
+    request.installDir = QCoreApplication::applicationDirPath();
+    request.executable = QCoreApplication::applicationFilePath();
+    request.exeName = QLatin1String(ownExeName);
+    request.pid = QCoreApplication::applicationPid();
+    return request;
+}
+
+bool installUpdate(const HandOffRequest &request, const HandOffProgress &progress, QString &error)
+{
+    const auto report = [&progress](const QString &text, int percent) {
+        if (progress)
+            progress(text, percent);
+    };
+
+    report(QStringLiteral("下载完成，正在解压绿色版…"), -1);
+    const QString extractDir = unpackDirectory(request.downloadDir, request.tag);
+    QDir(extractDir).removeRecursively();
+    QDir().mkpath(extractDir);
+
+    QString reason;
+    if (!extractUpdateArchive(request.archivePath, extractDir, reason)) {
+        error = QStringLiteral("解压更新包失败。\n\n%1").arg(reason);
+        return false;
+    }
+    const QString root = findUpdateRoot(extractDir, updateExecutableNames());
+    if (root.isEmpty()) {
+        error = QStringLiteral("更新压缩包是空的。\n请把完整绿色版目录打成 zip 再上传。");
+        return false;
+    }
+
+    report(QStringLiteral("解压完成，正在启动更新窗口…"), 100);
+    const auto cannotStart = [&error](const QString &why) {
+        error = QStringLiteral("无法启动更新窗口。\n\n%1").arg(why);
+        return false;
+    };
+    const QString updater = updaterExecutablePath();
+    if (!copyUpdaterExecutable(request.executable, updater, reason))
+        return cannotStart(reason);
+    const QString runtimeDir = prepareUpdaterRuntime(request.installDir, updaterDirectory(), reason);
+    if (runtimeDir.isEmpty())
+        return cannotStart(reason);
+
+    UpdaterLaunch launch;
+    launch.program = updater;
+    launch.arguments = updaterArguments(root, request.installDir, request.exeName, request.pid, request.downloadDir);
+    launch.workingDirectory = QDir::toNativeSeparators(request.installDir);
+    launch.environment = updaterEnvironment(QProcessEnvironment::systemEnvironment(), runtimeDir);
+
+    report(QStringLiteral("下载与解压完成，即将进入覆盖更新…"), 100);
+    if (!startUpdater(launch))
+        return cannotStart(QStringLiteral("无法启动更新窗口"));
+    return true;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The hand-over from the window to the updater: a copy of the running executable, started
 // detached with the updater's command line, replaces the installation once this process is gone.
 // The copy runs from a directory of its own because the installation's files are about to be
@@ -58,3 +60,36 @@ struct UpdaterLaunch {
 // Starts the launch detached, with its environment and working directory; false when it cannot
 // be started.
 bool startUpdater(const UpdaterLaunch &launch);
+
+// What the hand-over works with: a downloaded and checked archive, and the program it replaces.
+struct HandOffRequest {
+    QString archivePath;
+    // The server's tag: names the unpack folder (unpackDirectory), never a path.
+    QString tag;
+    // The fixed download folder (updateDownloadDir), where the archive is unpacked and which the
+    // updater deletes at its end. Never taken from the archive's path: its name came from the
+    // server.
+    QString downloadDir;
+    // The installation the updater replaces, the program copied as the updater, the name the
+    // updater starts afterwards and the process it waits for.
+    QString installDir;
+    QString executable;
+    QString exeName;
+    qint64 pid = 0;
+};
+
+// The request for this running program: its folder, file, name and process id, and the download
+// folder in the private temporary root.
+HandOffRequest handOffRequestForThisProgram(const QString &archivePath, const QString &tag);
+
+// Told the line and the percentage (below 0: no idea how far) before each step; each step holds
+// the thread for a moment.
+using HandOffProgress = std::function<void(const QString &text, int percent)>;
+
+// The hand-over after a checked download: unpacks the archive into the download folder's unpack
+// folder for the tag (emptied first), finds the new build in it, puts the updater copy and its
+// runtime in place and starts it detached. True once the updater runs: the caller then quits, so
+// that the updater can replace the installation. Otherwise false with the text for the user:
+// "解压更新包失败。…", "更新压缩包是空的。…" or "无法启动更新窗口。…". The archive and the unpacked
+// files stay where they are either way.
+bool installUpdate(const HandOffRequest &request, const HandOffProgress &progress, QString &error);

@@ -13,11 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -70,7 +68,9 @@ private slots:
 private:
     QString path(const QString &relative) const { return dir->filePath(relative); }
     QStringList powerShellRuns() const;
-    void prepareDownload(const QList<ZipFixtureEntry> &entries);
+    // The window downloads an archive of these entries (tag "v2") and goes on to the hand-over.
+    void updateThroughWindow(const QList<ZipFixtureEntry> &entries);
+    UpdateProgressDialog *shownProgressDialog() const;
 
     std::unique_ptr<QTemporaryDir> dir;
     QString powerShellRecord;
@@ -78,6 +78,7 @@ private:
     QByteArray savedTemp;
     DialogRecorder *dialogs = nullptr;
     ksTool *window = nullptr;
+    QElapsedTimer windowAge;
 };
 
 void WindowsHandoffTest::initTestCase()
@@ -105,6 +106,11 @@ void WindowsHandoffTest::init()
     qputenv("TEMP", temp);
     dialogs = new DialogRecorder;
     window = new ksTool;
+    windowAge.start();
+    // The quiet check of every start ends at once, and says nothing.
+    UpdateSettings nowhere;
+    nowhere.host = QStringLiteral("127.0.0.1:1");
+    window->setUpdateSettings(nowhere);
 }
 
 void WindowsHandoffTest::cleanup()
@@ -342,36 +348,41 @@ void WindowsHandoffTest::detachedUpdaterStart()
         {path(QStringLiteral("missing.exe")), arguments, QDir::toNativeSeparators(installDir), environment}));
 }
 
-void WindowsHandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
+void WindowsHandoffTest::updateThroughWindow(const QList<ZipFixtureEntry> &entries)
 {
-    const QString downloadDir = QDir::tempPath() + QStringLiteral("/Kestrum_update");
-    QVERIFY(QDir().mkpath(downloadDir));
-    window->updateZipPath = downloadDir + QStringLiteral("/Kestrum-32.zip");
-    writeZipFixture(window->updateZipPath, entries);
-    window->updateTag = QStringLiteral("v2");
-    window->updateBusy = true;
-    // The dialog as the end of the download leaves it: no longer cancellable.
-    window->updateDialog = new UpdateProgressDialog(window);
-    window->updateDialog->setCancellable(false);
-    auto *layout = new QVBoxLayout(window->updateDialog);
-    window->updateLabel = new QLabel(QStringLiteral("下载中"));
-    window->updateProgressBar = new QProgressBar;
-    layout->addWidget(window->updateLabel);
-    layout->addWidget(window->updateProgressBar);
+    // The published archive, fetched by the window from a local folder as it would be from the
+    // server, once the window's quiet start-up check is over.
+    const QString published = path(QStringLiteral("published/next.zip"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("published"))));
+    writeZipFixture(published, entries);
+    QTRY_VERIFY_WITH_TIMEOUT(windowAge.elapsed() > 1500 && !window->isUpdateBusy(), 20000);
+    window->startInAppUpdate(QUrl::fromLocalFile(published).toString(), QStringLiteral("Kestrum-32.zip"),
+                             QStringLiteral("v2"));
+    QVERIFY(window->isUpdateBusy());
+    QVERIFY(shownProgressDialog());
+}
+
+UpdateProgressDialog *WindowsHandoffTest::shownProgressDialog() const
+{
+    for (UpdateProgressDialog *dialog : window->findChildren<UpdateProgressDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 void WindowsHandoffTest::refusedArchiveThroughTheWindow()
 {
-    prepareDownload({{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true},
-                     {"..\\..\\evil.txt", "x", ZipFixtureEntry::File, false}});
-    window->installDownloadedUpdate();
+    updateThroughWindow({{"Kestrum/Kestrum-32.exe", "MZ", ZipFixtureEntry::File, true},
+                         {"..\\..\\evil.txt", "x", ZipFixtureEntry::File, false}});
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->has(QStringLiteral("更新失败")), 60000);
     const QString text = dialogs->last(QStringLiteral("更新失败")).text;
     VERIFY_TEXT(
         text == QStringLiteral(
                     "解压更新包失败。\n\n更新包里有文件会被解压到更新目录之外（..\\..\\evil.txt），已拒绝整个更新包。"),
         text);
-    QVERIFY(!window->updateBusy);
-    QCOMPARE(window->updateDialog, nullptr);
+    QVERIFY(!window->isUpdateBusy());
+    QVERIFY(!shownProgressDialog());
     QCOMPARE(powerShellRuns(), QStringList());
     QCOMPARE(treeOf(QDir::tempPath() + QStringLiteral("/Kestrum_update/extract_v2")), QStringList());
 }
@@ -380,25 +391,33 @@ void WindowsHandoffTest::windowHandsOverAndQuits()
 {
     const QString record = path(QStringLiteral("record.json"));
     qputenv(updaterRecordVariable, QDir::toNativeSeparators(record).toLocal8Bit());
-    prepareDownload({{"Kestrum v2/Kestrum-32.exe", "MZ new", ZipFixtureEntry::File, true},
-                     {"Kestrum v2/platforms/qwindows.dll", "dll", ZipFixtureEntry::File, true}});
     writeTestFile(updaterExecutablePath(), "old updater");
+    updateThroughWindow({{"Kestrum v2/Kestrum-32.exe", "MZ new", ZipFixtureEntry::File, true},
+                         {"Kestrum v2/platforms/qwindows.dll", "dll", ZipFixtureEntry::File, true}});
 
-    window->installDownloadedUpdate();
-
+    // The application's event loop ends by itself once the updater runs; the window is never
+    // closed. A box would mean the update failed.
+    QEventLoop loop;
+    QTimer watch;
+    QElapsedTimer waited;
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (!dialogs->requests.isEmpty() || waited.hasExpired(60000))
+            loop.exit(7);
+    });
+    waited.start();
+    watch.start(50);
+    const int loopResult = loop.exec();
+    watch.stop();
     if (!dialogs->requests.isEmpty())
         QFAIL(dialogs->requests.first().text.toUtf8().constData());
+    QCOMPARE(loopResult, 0);
+
     QCOMPARE(readTestFile(updaterExecutablePath()), readTestFile(QCoreApplication::applicationFilePath()));
-    QCOMPARE(window->updateDialog, nullptr);
-    QVERIFY(window->updateBusy);
+    QVERIFY(!shownProgressDialog());
+    QVERIFY(window->isUpdateBusy());
     VERIFY_TEXT(window->statusBar()->currentMessage() == QStringLiteral("正在打开更新窗口，主程序即将退出…"),
                 window->statusBar()->currentMessage());
     QCOMPARE(powerShellRuns().size(), 1);
-
-    // The application's event loop ends by itself shortly after; the window is never closed.
-    QEventLoop loop;
-    QTimer::singleShot(60000, &loop, [&loop] { loop.exit(7); });
-    QCOMPARE(loop.exec(), 0);
 
     const QString installDir = QCoreApplication::applicationDirPath();
     const QString downloadDir = QDir::tempPath() + QStringLiteral("/Kestrum_update");
