@@ -28,6 +28,7 @@ struct BuildRequest;
 class HomePictureCache;
 class SkinPreview;
 struct AssocRowText;
+struct FormValues;
 class SlideStrip;
 class TitleBar;
 class UpdateProgressDialog;
@@ -138,15 +139,17 @@ private:
 
     void applyFolderDefaults(const QString &folder);
     void scanExecutables(const QString &folder);
-    bool validateForm(QString *error) const;
+    // The form as it stands, every field read once (kstool_form.cpp).
+    FormValues readForm() const;
+    bool validateForm(const FormValues &form, QString *error) const;
     // The association rows' texts as typed, numbered from 1 with blank rows counted.
     QList<AssocRowText> assocRowTexts() const;
 
     // The build (kstool_build.cpp).
-    QString unsafeScriptFieldLabel() const;
+    QString unsafeScriptFieldLabel(const FormValues &form) const;
     // The form as the build takes it at its start; false with the reason when the association
     // rows cannot be read.
-    bool buildRequest(BuildRequest &request, QString &error) const;
+    bool buildRequest(const FormValues &form, BuildRequest &request, QString &error) const;
     // What the build reads from the form later: the compiler at every start, the choosers and
     // the slides when stage 2 begins.
     BuildLateInputs buildLateInputs() const;
@@ -179,8 +182,6 @@ private:
     // The running build, a child of the window; null when none runs.
     BuildRun *buildRun = nullptr;
     QProgressBar *progressBar = nullptr;
-    // The home picture as chosen, mirrored in editUiImage.
-    QString uiImagePath;
 
     SlideStrip *slideStrip = nullptr;
     QComboBox *skinCombo = nullptr;

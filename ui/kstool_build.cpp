@@ -20,6 +20,7 @@
 #include "pipeline/scriptsafety.h"
 #include "ui/dialogs.h"
 #include "ui/formvalidation.h"
+#include "ui/formvalues.h"
 #include "ui/slidestrip.h"
 
 namespace {
@@ -33,28 +34,20 @@ QString withoutExeSuffix(QString name)
     return name;
 }
 
-// The id stored in a chooser's current item; empty when there is none.
-QString currentId(const QComboBox *combo)
-{
-    if (combo && combo->currentIndex() >= 0)
-        return combo->currentData().toString();
-    return QString();
-}
-
 } // namespace
 
 // The fields whose text the generators write into a script, with their labels as shown.
-QString ksTool::unsafeScriptFieldLabel() const
+QString ksTool::unsafeScriptFieldLabel(const FormValues &form) const
 {
     const QList<ScriptField> fields = {
-        {ui->labelFolder->text(), ui->editSourceDir->text().trimmed()},
-        {ui->labelExe->text(), ui->comboMainExe->currentText().trimmed()},
-        {ui->labelName->text(), ui->editAppName->text().trimmed()},
-        {ui->labelVersion->text(), ui->editVersion->text().trimmed()},
-        {ui->labelPublisher->text(), ui->editPublisher->text().trimmed()},
-        {ui->labelDefDir->text(), ui->editDefaultDir->text().trimmed()},
-        {ui->labelIcon->text(), ui->editIcon->text().trimmed()},
-        {ui->labelOutName->text(), ui->editOutputName->text().trimmed()},
+        {ui->labelFolder->text(), form.sourceDir.trimmed()},
+        {ui->labelExe->text(), form.mainExe.trimmed()},
+        {ui->labelName->text(), form.appName.trimmed()},
+        {ui->labelVersion->text(), form.version.trimmed()},
+        {ui->labelPublisher->text(), form.publisher.trimmed()},
+        {ui->labelDefDir->text(), form.defaultDir.trimmed()},
+        {ui->labelIcon->text(), form.icon.trimmed()},
+        {ui->labelOutName->text(), form.outputName.trimmed()},
     };
     return firstUnsafeField(fields);
 }
@@ -66,23 +59,24 @@ void ksTool::onBuild()
         return;
     }
 
+    const FormValues form = readForm();
     QString error;
-    if (!validateForm(&error)) {
+    if (!validateForm(form, &error)) {
         showWarning(this, cannotBuildTitle, error);
         return;
     }
-    const QString unsafeField = unsafeScriptFieldLabel();
+    const QString unsafeField = unsafeScriptFieldLabel(form);
     if (!unsafeField.isEmpty()) {
         showWarning(this, cannotBuildTitle,
                     QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(unsafeField));
         return;
     }
-    const QString quoteProblem = sourceFolderQuoteProblem(ui->editSourceDir->text());
+    const QString quoteProblem = sourceFolderQuoteProblem(form.sourceDir);
     if (!quoteProblem.isEmpty()) {
         showWarning(this, cannotBuildTitle, quoteProblem);
         return;
     }
-    if (!appNameFitsScripts(ui->editAppName->text().trimmed())) {
+    if (!appNameFitsScripts(form.appName.trimmed())) {
         showWarning(this, cannotBuildTitle, QStringLiteral("应用名称不能包含这些字符：\\ / : * ? \" < > | { }"));
         return;
     }
@@ -96,7 +90,7 @@ void ksTool::onBuild()
             return;
     }
     BuildRequest request;
-    if (!buildRequest(request, error)) {
+    if (!buildRequest(form, request, error)) {
         showWarning(this, cannotBuildTitle, error);
         return;
     }
@@ -123,21 +117,21 @@ void ksTool::onBuild()
     }
 }
 
-bool ksTool::buildRequest(BuildRequest &request, QString &error) const
+bool ksTool::buildRequest(const FormValues &form, BuildRequest &request, QString &error) const
 {
-    request.appName = ui->editAppName->text().trimmed();
-    request.version = ui->editVersion->text().trimmed();
-    request.publisher = ui->editPublisher->text().trimmed();
-    request.defaultDir = ui->editDefaultDir->text().trimmed();
-    request.icon = ui->editIcon->text().trimmed();
-    request.license = ui->editLicense->text().trimmed();
-    request.homePicture = ui->editUiImage->text().trimmed();
-    request.outputName = withoutExeSuffix(ui->editOutputName->text().trimmed());
-    request.outputDir = ui->editOutputDir->text().trimmed();
-    request.sourceDir = ui->editSourceDir->text().trimmed();
-    request.mainExe = ui->comboMainExe->currentText().trimmed();
+    request.appName = form.appName.trimmed();
+    request.version = form.version.trimmed();
+    request.publisher = form.publisher.trimmed();
+    request.defaultDir = form.defaultDir.trimmed();
+    request.icon = form.icon.trimmed();
+    request.license = form.license.trimmed();
+    request.homePicture = form.uiImage.trimmed();
+    request.outputName = withoutExeSuffix(form.outputName.trimmed());
+    request.outputDir = form.outputDir.trimmed();
+    request.sourceDir = form.sourceDir.trimmed();
+    request.mainExe = form.mainExe.trimmed();
     QString assocError;
-    request.assocs = collectFileAssocs(&assocError);
+    request.assocs = collectAssocRows(form.assocs, &assocError);
     if (!assocError.isEmpty()) {
         error = assocError;
         return false;
@@ -145,17 +139,18 @@ bool ksTool::buildRequest(BuildRequest &request, QString &error) const
     return true;
 }
 
+// Read from the form as it stands at those moments, not as it was when the build started.
 BuildLateInputs ksTool::buildLateInputs() const
 {
     BuildLateInputs late;
-    late.compilerPath = [this] { return ui->editIscc->text(); };
+    late.compilerPath = [this] { return readForm().iscc; };
     late.stageTwo = [this] {
+        const FormValues form = readForm();
         StageTwoInputs now;
-        now.mainExe = ui->comboMainExe->currentText().trimmed();
-        now.skin = currentId(skinCombo);
-        now.layout = currentId(layoutCombo);
-        if (slideStrip)
-            now.slides = slideStrip->slidePaths();
+        now.mainExe = form.mainExe.trimmed();
+        now.skin = form.skin.value_or(QString());
+        now.layout = form.layout.value_or(QString());
+        now.slides = form.slides;
         return now;
     };
     return late;

@@ -11,6 +11,7 @@
 
 #include "pipeline/discovery.h"
 #include "ui/dialogs.h"
+#include "ui/formvalues.h"
 #include "ui/folderscan.h"
 #include "ui/formvalidation.h"
 #include "ui/slidestrip.h"
@@ -65,8 +66,7 @@ void ksTool::onBrowseUiImage()
                        QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;所有文件 (*.*)"));
     if (chosen.isEmpty())
         return;
-    uiImagePath = QDir::toNativeSeparators(chosen);
-    ui->editUiImage->setText(uiImagePath);
+    ui->editUiImage->setText(QDir::toNativeSeparators(chosen));
     refreshSkinPreview();
 }
 
@@ -112,21 +112,46 @@ void ksTool::onAppNameChanged(const QString &name)
     refreshSkinPreview();
 }
 
-bool ksTool::validateForm(QString *error) const
+FormValues ksTool::readForm() const
 {
-    FormCheckInput form;
+    FormValues form;
     form.sourceDir = ui->editSourceDir->text();
     form.mainExe = ui->comboMainExe->currentText();
     form.appName = ui->editAppName->text();
-    form.outputDir = ui->editOutputDir->text();
-    form.iscc = ui->editIscc->text();
+    form.version = ui->editVersion->text();
+    form.publisher = ui->editPublisher->text();
+    form.defaultDir = ui->editDefaultDir->text();
+    form.icon = ui->editIcon->text();
     form.license = ui->editLicense->text();
     form.uiImage = ui->editUiImage->text();
-    form.slides = slideStrip->slidePaths();
+    form.outputDir = ui->editOutputDir->text();
+    form.outputName = ui->editOutputName->text();
+    form.iscc = ui->editIscc->text();
+    if (skinCombo)
+        form.skin = skinCombo->currentData().toString();
+    if (layoutCombo)
+        form.layout = layoutCombo->currentData().toString();
+    if (slideStrip)
+        form.slides = slideStrip->slidePaths();
+    form.assocs = assocRowTexts();
+    return form;
+}
+
+bool ksTool::validateForm(const FormValues &values, QString *error) const
+{
+    FormCheckInput form;
+    form.sourceDir = values.sourceDir;
+    form.mainExe = values.mainExe;
+    form.appName = values.appName;
+    form.outputDir = values.outputDir;
+    form.iscc = values.iscc;
+    form.license = values.license;
+    form.uiImage = values.uiImage;
+    form.slides = values.slides;
     form.runtimeDir = [] { return findRuntimeDist(); };
-    form.assocProblem = [this] {
+    form.assocProblem = [&values] {
         QString problem;
-        collectFileAssocs(&problem);
+        collectAssocRows(values.assocs, &problem);
         return problem;
     };
     const QString problem = firstFormProblem(form);

@@ -9,6 +9,7 @@
 #include "pipeline/installerpreview.h"
 #include "platform/host.h"
 #include "ui/dialogs.h"
+#include "ui/formvalues.h"
 #include "ui/slidestrip.h"
 
 void ksTool::onPreviewInstaller()
@@ -21,20 +22,19 @@ void ksTool::onPreviewInstaller()
         return;
     }
 
+    const FormValues form = readForm();
     PreviewInput input;
     input.previewDir = previewDirectory();
-    input.appName = ui->editAppName->text();
-    input.version = ui->editVersion->text();
-    input.publisher = ui->editPublisher->text();
-    input.defaultDir = ui->editDefaultDir->text();
-    input.license = ui->editLicense->text();
-    input.homePicture = ui->editUiImage->text();
-    input.mainExe = ui->comboMainExe->currentText();
-    // The chooser's own id, even an empty one; the defaults stand in only for a missing chooser.
-    input.skin = skinCombo ? skinCombo->currentData().toString() : QStringLiteral("snow");
-    input.layout = layoutCombo ? layoutCombo->currentData().toString() : QStringLiteral("classic");
-    if (slideStrip)
-        input.slides = slideStrip->slidePaths();
+    input.appName = form.appName;
+    input.version = form.version;
+    input.publisher = form.publisher;
+    input.defaultDir = form.defaultDir;
+    input.license = form.license;
+    input.homePicture = form.uiImage;
+    input.mainExe = form.mainExe;
+    input.skin = chooserIdAsShown(form.skin, QStringLiteral("snow"));
+    input.layout = chooserIdAsShown(form.layout, QStringLiteral("classic"));
+    input.slides = form.slides;
 
     QString error;
     if (!writePreviewDirectory(input, error)) {

@@ -16,17 +16,13 @@
 #include "ui/assocrows.h"
 #include "ui/assocrules.h"
 #include "ui/dialogs.h"
+#include "ui/formvalues.h"
 #include "ui/scheme.h"
 #include "ui/slidestrip.h"
 
 namespace {
 
 const QString schemeFilter = QStringLiteral("方案 (*.json)");
-
-QString currentIdOf(const QComboBox *combo, const QString &fallback)
-{
-    return combo ? combo->currentData().toString() : fallback;
-}
 
 QString documentsDir()
 {
@@ -44,25 +40,25 @@ QString drawablePath(const QString &path)
 
 QJsonObject ksTool::currentScheme() const
 {
+    const FormValues form = readForm();
     PackagingScheme scheme;
-    scheme.sourceDir = ui->editSourceDir->text().trimmed();
-    scheme.mainExe = ui->comboMainExe->currentText().trimmed();
-    scheme.appName = ui->editAppName->text().trimmed();
-    scheme.version = ui->editVersion->text().trimmed();
-    scheme.publisher = ui->editPublisher->text().trimmed();
-    scheme.defaultDir = ui->editDefaultDir->text().trimmed();
-    scheme.icon = ui->editIcon->text().trimmed();
-    scheme.license = ui->editLicense->text().trimmed();
-    scheme.uiImage = ui->editUiImage->text().trimmed();
-    scheme.outputDir = ui->editOutputDir->text().trimmed();
-    scheme.outputName = ui->editOutputName->text().trimmed();
-    scheme.iscc = ui->editIscc->text().trimmed();
-    scheme.skin = currentIdOf(skinCombo, QStringLiteral("snow"));
-    scheme.layout = currentIdOf(layoutCombo, QStringLiteral("classic"));
-    if (slideStrip)
-        scheme.slides = slideStrip->slidePaths();
+    scheme.sourceDir = form.sourceDir.trimmed();
+    scheme.mainExe = form.mainExe.trimmed();
+    scheme.appName = form.appName.trimmed();
+    scheme.version = form.version.trimmed();
+    scheme.publisher = form.publisher.trimmed();
+    scheme.defaultDir = form.defaultDir.trimmed();
+    scheme.icon = form.icon.trimmed();
+    scheme.license = form.license.trimmed();
+    scheme.uiImage = form.uiImage.trimmed();
+    scheme.outputDir = form.outputDir.trimmed();
+    scheme.outputName = form.outputName.trimmed();
+    scheme.iscc = form.iscc.trimmed();
+    scheme.skin = chooserIdAsShown(form.skin, QStringLiteral("snow"));
+    scheme.layout = chooserIdAsShown(form.layout, QStringLiteral("classic"));
+    scheme.slides = form.slides;
 
-    for (const AssocRowText &row : assocRowTexts()) {
+    for (const AssocRowText &row : form.assocs) {
         const SchemeAssoc assoc{row.ext.trimmed(), row.icon.trimmed()};
         if (!assoc.ext.isEmpty() || !assoc.icon.isEmpty())
             scheme.assocs << assoc;
@@ -97,8 +93,7 @@ void ksTool::applyScheme(const QJsonObject &obj)
     ui->editDefaultDir->setText(scheme.defaultDir);
     ui->editIcon->setText(scheme.icon);
     ui->editLicense->setText(scheme.license);
-    uiImagePath = drawablePath(scheme.uiImage);
-    ui->editUiImage->setText(uiImagePath);
+    ui->editUiImage->setText(drawablePath(scheme.uiImage));
     ui->editOutputDir->setText(scheme.outputDir);
     ui->editOutputName->setText(scheme.outputName);
     if (!scheme.iscc.isEmpty())
