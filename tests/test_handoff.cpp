@@ -92,6 +92,9 @@ private:
     // with tag "v2", once its quiet start-up check is over.
     void updateThroughWindow(const QString &archive);
     UpdateProgressDialog *shownProgressDialog() const;
+    // Reads what the updater stand-in recorded into seen, checking that it was started on the
+    // unpacked "Kestrum v2" from this program's folder.
+    void readUpdaterStartedOnV2(const QString &record, QJsonObject &seen);
     QString downloadDir() const { return tempRoot->filePath(QStringLiteral("Kestrum_update")); }
     QString zipPath() const { return downloadDir() + QStringLiteral("/Kestrum-update.zip"); }
 
@@ -348,6 +351,16 @@ void HandoffTest::startThatFails()
                            QProcessEnvironment::systemEnvironment()}));
 }
 
+void HandoffTest::readUpdaterStartedOnV2(const QString &record, QJsonObject &seen)
+{
+    const QString installDir = QCoreApplication::applicationDirPath();
+    readUpdaterRecord(record, seen);
+    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
+             updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
+                              QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
+    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
+}
+
 void HandoffTest::prepareDownload(const QList<ZipFixtureEntry> &entries)
 {
     QVERIFY(QDir().mkpath(downloadDir()));
@@ -573,11 +586,9 @@ void HandoffTest::handOffStartsTheUpdater()
 
     const QString installDir = QCoreApplication::applicationDirPath();
     QJsonObject seen;
-    readUpdaterRecord(record, seen);
-    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
-             updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
-                              QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
-    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
+    readUpdaterStartedOnV2(record, seen);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(seen.value(QStringLiteral("PATH"))
                 .toString()
                 .startsWith(QDir::toNativeSeparators(installDir) + QDir::listSeparator()));
@@ -841,14 +852,11 @@ void HandoffTest::handsOverAndQuits()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog.isNull());
 
-    const QString installDir = QCoreApplication::applicationDirPath();
     QJsonObject seen;
-    readUpdaterRecord(record, seen);
-    QCOMPARE(jsonStrings(seen.value(QStringLiteral("arguments"))),
-             updaterArguments(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2"), installDir,
-                              QLatin1String(ownExeName), QCoreApplication::applicationPid(), downloadDir()));
-    QCOMPARE(seen.value(QStringLiteral("cwd")).toString(), installDir);
+    readUpdaterStartedOnV2(record, seen);
     qunsetenv(updaterRecordVariable);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readTestFile(downloadDir() + QStringLiteral("/extract_v2/Kestrum v2/说明.txt")), QByteArray("readme"));
 }
 

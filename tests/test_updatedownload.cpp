@@ -174,6 +174,8 @@ private:
     void serve(const QString &path, const QByteArray &body, int status = 200, qint64 stallAfter = -1,
                bool sendLength = true);
     QDialog *progressDialog(ksTool *window) const;
+    // A download of route from the local server, saved as fileName, for tag "v9".
+    UpdateDownloadRequest objectRequest(const QString &route, const QString &fileName) const;
     QString downloadDir() const { return updateDownloadDir(privateTempRoot()); }
     QString archivePath(const QString &name) const { return QDir(downloadDir()).filePath(name); }
     QString statusText(ksTool *window) const { return window->statusBar()->currentMessage(); }
@@ -435,6 +437,15 @@ void UpdateDownloadTest::startDownload(ksTool *window, const QString &url, const
 {
     window->startInAppUpdate(url, fileName, tag, expected);
     QVERIFY(window->isUpdateBusy());
+}
+
+UpdateDownloadRequest UpdateDownloadTest::objectRequest(const QString &route, const QString &fileName) const
+{
+    UpdateDownloadRequest request;
+    request.url = server->url(route);
+    request.fileName = fileName;
+    request.tag = QStringLiteral("v9");
+    return request;
 }
 
 void UpdateDownloadTest::serve(const QString &path, const QByteArray &body, int status, qint64 stallAfter,
@@ -996,10 +1007,7 @@ void UpdateDownloadTest::downloadObjectCancel()
 {
     QNetworkAccessManager network;
     serve(QStringLiteral("/files/stall"), archiveBytes(300000, 14), 200, 100000);
-    UpdateDownloadRequest request;
-    request.url = server->url(QStringLiteral("/files/stall"));
-    request.fileName = QStringLiteral("stall.zip");
-    request.tag = QStringLiteral("v9");
+    UpdateDownloadRequest request = objectRequest(QStringLiteral("/files/stall"), QStringLiteral("stall.zip"));
     UpdateDownload download(&network, request);
     DownloadReport report;
     record(download, report);
@@ -1031,10 +1039,7 @@ void UpdateDownloadTest::downloadObjectRefusesCancelFromTheCheckOn()
     QNetworkAccessManager network;
     const QByteArray archive = archiveBytes(500000, 15);
     serve(QStringLiteral("/files/whole.zip"), archive);
-    UpdateDownloadRequest request;
-    request.url = server->url(QStringLiteral("/files/whole.zip"));
-    request.fileName = QStringLiteral("whole.zip");
-    request.tag = QStringLiteral("v9");
+    UpdateDownloadRequest request = objectRequest(QStringLiteral("/files/whole.zip"), QStringLiteral("whole.zip"));
     request.expected.sha256Hex = sha256Hex(archive);
     request.expected.size = archive.size();
     request.expected.signatureBase64 = QStringLiteral("c2ln");
@@ -1063,10 +1068,7 @@ void UpdateDownloadTest::downloadObjectThatCannotCreateItsArchive()
     // A folder with contents where the archive would go.
     writeTestFile(archivePath(QStringLiteral("taken.zip")) + QStringLiteral("/inside"), "x");
     QNetworkAccessManager network;
-    UpdateDownloadRequest request;
-    request.url = server->url(QStringLiteral("/files/anything.zip"));
-    request.fileName = QStringLiteral("taken.zip");
-    request.tag = QStringLiteral("v9");
+    UpdateDownloadRequest request = objectRequest(QStringLiteral("/files/anything.zip"), QStringLiteral("taken.zip"));
     UpdateDownload download(&network, request);
     DownloadReport report;
     record(download, report);
@@ -1088,10 +1090,7 @@ void UpdateDownloadTest::downloadObjectGoneMidTransfer()
 {
     QNetworkAccessManager network;
     serve(QStringLiteral("/files/stall"), archiveBytes(300000, 16), 200, 100000);
-    UpdateDownloadRequest request;
-    request.url = server->url(QStringLiteral("/files/stall"));
-    request.fileName = QStringLiteral("gone.zip");
-    request.tag = QStringLiteral("v9");
+    UpdateDownloadRequest request = objectRequest(QStringLiteral("/files/stall"), QStringLiteral("gone.zip"));
     auto download = std::make_unique<UpdateDownload>(&network, request);
     DownloadReport report;
     record(*download, report);

@@ -5,18 +5,12 @@
 
 #include <functional>
 
-// The form as the check before a build sees it: the texts as the fields hold them.
-struct FormCheckInput {
-    QString sourceDir;
-    QString mainExe;
-    QString appName;
-    QString outputDir;
-    QString iscc;
-    QString license;
-    QString uiImage;
-    QStringList slides;
-    // Asked only when every check before needs them, in this order: the install UI runtime's
-    // directory (empty when missing), then the first problem of the association rows.
+#include "ui/formvalues.h"
+
+// The form as the check before a build sees it: the texts as the fields hold them, and what the
+// check asks only when every check before needs it, in this order: the install UI runtime's
+// directory (empty when missing), then the first problem of the association rows.
+struct FormCheckInput : FormValues {
     std::function<QString()> runtimeDir;
     std::function<QString()> assocProblem;
 };

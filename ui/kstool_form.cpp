@@ -139,20 +139,14 @@ FormValues ksTool::readForm() const
 
 bool ksTool::validateForm(const FormValues &values, QString *error) const
 {
-    FormCheckInput form;
-    form.sourceDir = values.sourceDir;
-    form.mainExe = values.mainExe;
-    form.appName = values.appName;
-    form.outputDir = values.outputDir;
-    form.iscc = values.iscc;
-    form.license = values.license;
-    form.uiImage = values.uiImage;
-    form.slides = values.slides;
-    form.runtimeDir = [] { return findRuntimeDist(); };
-    form.assocProblem = [&values] {
-        QString problem;
-        collectAssocRows(values.assocs, &problem);
-        return problem;
+    const FormCheckInput form{
+        values,
+        [] { return findRuntimeDist(); },
+        [&values] {
+            QString problem;
+            collectAssocRows(values.assocs, &problem);
+            return problem;
+        },
     };
     const QString problem = firstFormProblem(form);
     if (error)
