@@ -22,66 +22,12 @@
 #include "platform/host.h"
 #include "resources/resources.h"
 #include "support/dialogrecorder.h"
+#include "support/fakecompiler.h"
 #include "support/testsupport.h"
 #include "ui/extensionowners.h"
 #include "ui/kstool.h"
 
 namespace {
-
-// Stands in for ISCC: one mode per stage from the environment, a record of every run, and the
-// output file the script names where the real compiler would put it (the working directory is
-// the workspace, which is also the scripts' OutputDir).
-const char fakeCompiler[] = R"sh(#!/bin/sh
-script="$1"
-case "$script" in
-    *setup_silent.iss) mode="${FAKE_ISCC_STAGE1:-ok}" ;;
-    *) mode="${FAKE_ISCC_STAGE2:-ok}" ;;
-esac
-printf 'run|%s|%s\n' "$PWD" "$script" >> "$FAKE_ISCC_RECORD"
-[ -d ui_stage ] && (cd ui_stage && find . -type f | sort | sed 's/^/staged|/') >> "$FAKE_ISCC_RECORD"
-base=$(sed -n 's/^OutputBaseFilename=//p' "$script")
-case "$mode" in
-    ok) echo "Compiling script"; echo "Successful compile (0.1 sec)"; printf 'MZ-%s' "$base" > "$base.exe" ;;
-    successfirst) echo "Successful compile (0.1 sec)"; sleep 0.2; echo "Compiling done"; printf 'MZ' > "$base.exe" ;;
-    slow) echo "Compiling script"; sleep 2; printf 'MZ' > "$base.exe" ;;
-    nooutput) echo "Compiling script"; echo "Successful compile (0.1 sec)" ;;
-    error) echo "Compiling script"; echo "Error on line 7 in $script: Unknown directive"; echo "Compile aborted."; exit 2 ;;
-    lowercase) echo "Compiling script"; echo "fatal error: disk full"; echo "Compile aborted."; exit 1 ;;
-    chinese) echo "编译错误：第 3 行"; echo "已中止"; exit 1 ;;
-    silentfail) echo "Compiling script"; exit 1 ;;
-    crash) echo "Compiling script"; kill -KILL $$ ;;
-    hang) echo "Compiling script"; echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait ;;
-esac
-)sh";
-
-// Stands in for wine, found first on PATH: "reg add ..." is the one-time preparation of the
-// compiler's environment; anything else runs the stand-in compiler on the script, which comes
-// in wine's drive form.
-const char fakeWine[] = R"sh(#!/bin/sh
-printf 'wine|%s|%s\n' "$WINEPREFIX" "$1" >> "$FAKE_ISCC_RECORD"
-if [ "$1" = reg ]; then
-    case "${FAKE_WINE_PREP:-ok}" in
-        ok|no32) mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
-            [ "$FAKE_WINE_PREP" = no32 ] || touch "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll"
-            echo "The operation completed successfully."; exit 0 ;;
-        fail) echo "wine: could not load kernel32.dll"; exit 1 ;;
-        hang) echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait; exit 0 ;;
-    esac
-fi
-script=$(printf '%s' "$2" | sed 's/^Z://; s#\\#/#g')
-exec "$FAKE_ISCC" "$script"
-)sh";
-
-// A process that has ended: no longer there, or a zombie nobody has reaped yet.
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int afterName = line.lastIndexOf(')');
-    return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
-}
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -90,12 +36,6 @@ public:
 public slots:
     void open(const QUrl &url) { opened << url; }
 };
-
-// Where the build's workspace lies; unlike buildWorkspace() this does not create it.
-QString workspacePath()
-{
-    return privateTempRoot() + QStringLiteral("/Kestrum_build");
-}
 
 } // namespace
 
@@ -150,18 +90,16 @@ private:
     void fillForm(const QString &outputName = QStringLiteral("Demo_Setup"));
     void fillForm(ksTool *target, const QString &outputName);
     void clickBuildAndWait();
-    QStringList recordedRuns() const;
-    QStringList recordedStaging() const;
+    QStringList recordedRuns() const { return fakes.recorded(QStringLiteral("run")); }
     QString logText() const { return child<QPlainTextEdit>("logView")->toPlainText(); }
 
     QTemporaryDir root;
-    QString runtimeCwd;
+    FakeCompiler fakes;
+    const QString &runtimeCwd = fakes.runtimeCwd;
+    const QString &compiler = fakes.compiler;
+    const QString &windowsCompiler = fakes.windowsCompiler; // starts with "MZ": runs through the stand-in wine
     QString appDir;
     QString outputDir;
-    QString compiler;
-    QString windowsCompiler; // starts with "MZ": runs through the stand-in wine
-    QString record;
-    QString pidsFile;
     DialogRecorder *dialogs = nullptr;
     ksTool *window = nullptr;
     QList<int> progress;
@@ -171,52 +109,15 @@ void BuildTest::initTestCase()
 {
     registerKestrumResources();
     QVERIFY(root.isValid());
-    const QString tmp = root.filePath(QStringLiteral("tmp"));
-    QVERIFY(QDir().mkpath(tmp));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-
-    // Discovery looks for the runtime in the working directory's orvane/dist.
-    runtimeCwd = root.filePath(QStringLiteral("cwd"));
-    const QString dist = runtimeCwd + QStringLiteral("/orvane/dist");
-    QVERIFY(QDir().mkpath(dist + QStringLiteral("/plugins")));
-    for (const QString &name : {QStringLiteral("Orvane.exe"), QStringLiteral("README.txt"),
-                                QStringLiteral("plugins/qwindows.dll")})
-        writeTestFile(dist + QLatin1Char('/') + name, "MZ");
-
+    QVERIFY(fakes.install(root.path()));
     appDir = root.filePath(QStringLiteral("app"));
-    QVERIFY(QDir().mkpath(appDir));
     writeTestFile(appDir + QStringLiteral("/demo.exe"), QByteArray());
-
-    compiler = root.filePath(QStringLiteral("fake_iscc.sh"));
-    QFile script(compiler);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(fakeCompiler);
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-    record = root.filePath(QStringLiteral("record.txt"));
-    qputenv("FAKE_ISCC_RECORD", QFile::encodeName(record));
-    pidsFile = root.filePath(QStringLiteral("pids.txt"));
-    qputenv("FAKE_ISCC_PIDS", QFile::encodeName(pidsFile));
-    qputenv("FAKE_ISCC", QFile::encodeName(compiler));
-
-    const QString bin = root.filePath(QStringLiteral("bin"));
-    writeTestFile(bin + QStringLiteral("/wine"), fakeWine);
-    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
-    windowsCompiler = root.filePath(QStringLiteral("inno/ISCC.exe"));
-    writeTestFile(windowsCompiler, "MZ stand-in");
 }
 
 void BuildTest::init()
 {
     QVERIFY(QDir::setCurrent(runtimeCwd));
-    qunsetenv("FAKE_ISCC_STAGE1");
-    qunsetenv("FAKE_ISCC_STAGE2");
-    qunsetenv("FAKE_WINE_PREP");
-    QFile::remove(record);
-    QFile::remove(pidsFile);
-    QDir(compilerWinePrefix()).removeRecursively();
+    fakes.reset();
     outputDir = root.filePath(QStringLiteral("output"));
     QDir(outputDir).removeRecursively();
     // A window closed by an earlier test leaves its form for the next window to restore.
@@ -264,20 +165,6 @@ void BuildTest::clickBuildAndWait()
                              20000);
 }
 
-QStringList BuildTest::recordedRuns() const
-{
-    return QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression("^run\\|"));
-}
-
-QStringList BuildTest::recordedStaging() const
-{
-    QStringList staged;
-    for (const QString &line : QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (line.startsWith(QLatin1String("staged|./")))
-            staged << line.mid(9);
-    return staged;
-}
-
 void BuildTest::successfulBuildRunsBothStages_data()
 {
     QTest::addColumn<QString>("outputName");
@@ -306,11 +193,12 @@ void BuildTest::successfulBuildRunsBothStages()
     QCOMPARE(progress, (QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100}));
 
     // Both runs in the workspace, each with the script as its one argument.
-    QCOMPARE(recordedRuns(), (QStringList{QStringLiteral("run|%1|%1/setup_silent.iss").arg(workspace),
-                                          QStringLiteral("run|%1|%1/setup_outer.iss").arg(workspace)}));
+    QCOMPARE(recordedRuns(), (QStringList{QStringLiteral("fake_iscc.sh|%1|%1/setup_silent.iss").arg(workspace),
+                                          QStringLiteral("fake_iscc.sh|%1|%1/setup_outer.iss").arg(workspace)}));
     // Stage 2 packed the runtime (without its README), the payload and setup.json.
-    QCOMPARE(recordedStaging(), (QStringList{QStringLiteral("Orvane.exe"), QStringLiteral("payload_Setup.exe"),
-                                             QStringLiteral("plugins/qwindows.dll"), QStringLiteral("setup.json")}));
+    QCOMPARE(fakes.recorded(QStringLiteral("staged")),
+             (QStringList{QStringLiteral("./Orvane.exe"), QStringLiteral("./payload_Setup.exe"),
+                          QStringLiteral("./plugins/qwindows.dll"), QStringLiteral("./setup.json")}));
 
     QCOMPARE(QString::fromUtf8(readTestFile(finalPath)), QStringLiteral("MZ-") + QFileInfo(installerName).completeBaseName());
     QVERIFY2(!QFileInfo::exists(workspace), "the workspace is removed after a successful build");
@@ -613,8 +501,8 @@ void BuildTest::buildLetGoReportsNothing()
     fillForm();
     QVERIFY(!window->findChild<BuildRun *>());
     QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
-    QTRY_COMPARE(QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
-    const QStringList pids = QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QTRY_COMPARE(fakes.pids().size(), 2);
+    const QStringList pids = fakes.pids();
 
     QPointer<BuildRun> run = window->findChild<BuildRun *>();
     QVERIFY(run);
@@ -710,8 +598,8 @@ void BuildTest::closingTheWindowStopsTheCompiler()
     if (windowsCompiler)
         child<QLineEdit>("editIscc")->setText(this->windowsCompiler);
     QTest::mouseClick(child<QPushButton>("btnBuild"), Qt::LeftButton);
-    QTRY_COMPARE(QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
-    const QStringList pids = QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QTRY_COMPARE(fakes.pids().size(), 2);
+    const QStringList pids = fakes.pids();
 
     QStringList expectedTitles;
     if (destroyWithoutClose) {
@@ -934,21 +822,18 @@ void BuildTest::windowsCompilerPreparedOnceInItsOwnPrefix()
     QCOMPARE(progress, (QList<int>{5, 15, 25, 45, 50, 60, 70, 90, 100}));
     QVERIFY(logText().contains(QStringLiteral("正在准备编译环境（仅首次使用，需要一些时间）…\nThe operation completed successfully.\n")));
     const QString prefix = compilerWinePrefix();
-    const QStringList wineRuns =
-        QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n')).filter(QRegularExpression("^wine\\|"));
-    QCOMPARE(wineRuns, (QStringList{QStringLiteral("wine|%1|reg").arg(prefix),
-                                    QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler),
-                                    QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler)}));
+    QCOMPARE(fakes.recorded(QStringLiteral("wine")), (QStringList{QStringLiteral("%1|reg").arg(prefix),
+                                                                  QStringLiteral("%1|%2").arg(prefix, windowsCompiler),
+                                                                  QStringLiteral("%1|%2").arg(prefix, windowsCompiler)}));
     QCOMPARE(recordedRuns().size(), 2);
 
     dialogs->requests.clear();
-    QFile::remove(record);
+    QFile::remove(fakes.record);
     clickBuildAndWait();
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
     QVERIFY(!logText().contains(QStringLiteral("正在准备编译环境")));
-    QCOMPARE(QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n')).filter(QRegularExpression("^wine\\|")),
-             (QStringList{QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler),
-                          QStringLiteral("wine|%1|%2").arg(prefix, windowsCompiler)}));
+    QCOMPARE(fakes.recorded(QStringLiteral("wine")), (QStringList{QStringLiteral("%1|%2").arg(prefix, windowsCompiler),
+                                                                  QStringLiteral("%1|%2").arg(prefix, windowsCompiler)}));
 }
 
 void BuildTest::failedPreparationFailsTheBuildAndIsRetried_data()
@@ -978,10 +863,10 @@ void BuildTest::failedPreparationFailsTheBuildAndIsRetried()
     // Nothing counts as made: the next build prepares again, and compiles.
     qputenv("FAKE_WINE_PREP", "ok");
     dialogs->requests.clear();
-    QFile::remove(record);
+    QFile::remove(fakes.record);
     clickBuildAndWait();
     QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("生成成功")});
-    QVERIFY(readTestFile(record).startsWith("wine|" + QFile::encodeName(compilerWinePrefix()) + "|reg\n"));
+    QVERIFY(readTestFile(fakes.record).startsWith("wine|" + QFile::encodeName(compilerWinePrefix()) + "|reg\n"));
 }
 
 QTEST_MAIN(BuildTest)

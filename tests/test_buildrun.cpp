@@ -17,70 +17,10 @@
 #include "pipeline/discovery.h"
 #include "platform/host.h"
 #include "resources/resources.h"
+#include "support/fakecompiler.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// Stands in for ISCC: one mode per stage from the environment, a record of every run (with the
-// name it was started by, so two stand-ins can be told apart) and of what stage 2 staged, a copy
-// of the staged setup.json, and the output file the script names where the real compiler would
-// put it (the working directory is the workspace, which is also the scripts' OutputDir).
-const char fakeCompiler[] = R"sh(#!/bin/sh
-script="$1"
-case "$script" in
-    *setup_silent.iss) mode="${FAKE_ISCC_STAGE1:-ok}" ;;
-    *) mode="${FAKE_ISCC_STAGE2:-ok}" ;;
-esac
-printf 'run|%s|%s|%s\n' "$(basename "$0")" "$PWD" "$script" >> "$FAKE_ISCC_RECORD"
-if [ -d ui_stage ]; then
-    (cd ui_stage && find . -type f | sort | sed 's/^/staged|/') >> "$FAKE_ISCC_RECORD"
-    cp ui_stage/setup.json "$FAKE_ISCC_RECORD.setup.json"
-fi
-base=$(sed -n 's/^OutputBaseFilename=//p' "$script")
-case "$mode" in
-    ok) echo "Compiling script"; echo "Successful compile (0.1 sec)"; printf 'MZ-%s' "$base" > "$base.exe" ;;
-    slow) echo "Compiling script"; sleep 1; printf 'MZ-%s' "$base" > "$base.exe" ;;
-    nooutput) echo "Compiling script"; echo "Successful compile (0.1 sec)" ;;
-    error) echo "Compiling script"; echo "Error on line 7 in $script: Unknown directive"; echo "Compile aborted."; exit 2 ;;
-    twoerrors) echo "Error on line 2: first"; echo "Error on line 9: second"; echo "Compile aborted."; exit 2 ;;
-    crlf) printf 'Compiling script\r\nError on line 3: bad value\r\nCompile aborted.\r\n'; exit 2 ;;
-    chinese) echo "编译错误：第 3 行"; echo "已中止"; exit 1 ;;
-    silentfail) echo "Compiling script"; exit 1 ;;
-    crash) echo "Compiling script"; kill -KILL $$ ;;
-    hang) echo "Compiling script"; echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait ;;
-esac
-)sh";
-
-// Stands in for wine, found first on PATH: "reg add ..." is the one-time preparation of the
-// compiler's environment; anything else runs the stand-in compiler on the script.
-const char fakeWine[] = R"sh(#!/bin/sh
-printf 'wine|%s\n' "$1" >> "$FAKE_ISCC_RECORD"
-if [ "$1" = reg ]; then
-    case "${FAKE_WINE_PREP:-ok}" in
-        ok) mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
-            touch "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll"
-            sleep 0.3; echo "The operation completed successfully."; exit 0 ;;
-        hang) echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait; exit 0 ;;
-    esac
-fi
-script=$(printf '%s' "$2" | sed 's/^Z://; s#\\#/#g')
-exec "$FAKE_ISCC" "$script"
-)sh";
-
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int afterName = line.lastIndexOf(')');
-    return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
-}
-
-QString workspacePath()
-{
-    return privateTempRoot() + QStringLiteral("/Kestrum_build");
-}
 
 // Whether no build holds the workspace: a claim succeeds (and is let go at once).
 bool workspaceFree()
@@ -135,18 +75,17 @@ private:
     BuildRequest request(const QString &outputName = QStringLiteral("Demo_Setup")) const;
     BuildLateInputs lateInputs();
     bool waitForEnd(const RunRecorder &recorder, int timeoutMs = 20000);
-    QStringList recorded(const QString &kind) const;
-    QStringList pids() const;
+    QStringList recorded(const QString &kind) const { return fakes.recorded(kind); }
+    QStringList pids() const { return fakes.pids(); }
 
     QTemporaryDir root;
-    QString runtimeDist;
+    FakeCompiler fakes;
+    const QString &runtimeDist = fakes.runtimeDist;
+    const QString &compiler = fakes.compiler; // fake_iscc.sh
+    const QString &windowsCompiler = fakes.windowsCompiler; // starts with "MZ": runs through the stand-in wine
+    QString otherCompiler;  // fake_iscc_b.sh, the same stand-in by another name
     QString appDir;
     QString outputDir;
-    QString compiler;       // fake_iscc.sh
-    QString otherCompiler;  // fake_iscc_b.sh, the same stand-in by another name
-    QString windowsCompiler; // starts with "MZ": runs through the stand-in wine
-    QString record;
-    QString pidsFile;
 
     // What the late reads answer, and how often they were asked.
     QString compilerNow;
@@ -159,49 +98,18 @@ void BuildRunTest::initTestCase()
 {
     registerKestrumResources();
     QVERIFY(root.isValid());
-    const QString tmp = root.filePath(QStringLiteral("tmp"));
-    QVERIFY(QDir().mkpath(tmp));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-
-    // Discovery looks for the runtime in the working directory's orvane/dist.
-    const QString cwd = root.filePath(QStringLiteral("cwd"));
-    runtimeDist = cwd + QStringLiteral("/orvane/dist");
-    for (const QString &name : {QStringLiteral("Orvane.exe"), QStringLiteral("plugins/qwindows.dll")})
-        writeTestFile(runtimeDist + QLatin1Char('/') + name, "MZ");
-    QVERIFY(QDir::setCurrent(cwd));
+    QVERIFY(fakes.install(root.path()));
+    otherCompiler = root.filePath(QStringLiteral("fake_iscc_b.sh"));
+    fakes.writeCopy(otherCompiler);
+    QVERIFY(QDir::setCurrent(fakes.runtimeCwd));
 
     appDir = root.filePath(QStringLiteral("应用 [app] {x}"));
     writeTestFile(appDir + QStringLiteral("/demo.exe"), QByteArray());
-
-    compiler = root.filePath(QStringLiteral("fake_iscc.sh"));
-    otherCompiler = root.filePath(QStringLiteral("fake_iscc_b.sh"));
-    for (const QString &path : {compiler, otherCompiler}) {
-        writeTestFile(path, fakeCompiler);
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    record = root.filePath(QStringLiteral("record.txt"));
-    qputenv("FAKE_ISCC_RECORD", QFile::encodeName(record));
-    pidsFile = root.filePath(QStringLiteral("pids.txt"));
-    qputenv("FAKE_ISCC_PIDS", QFile::encodeName(pidsFile));
-    qputenv("FAKE_ISCC", QFile::encodeName(compiler));
-
-    const QString bin = root.filePath(QStringLiteral("bin"));
-    writeTestFile(bin + QStringLiteral("/wine"), fakeWine);
-    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
-    windowsCompiler = root.filePath(QStringLiteral("inno/ISCC.exe"));
-    writeTestFile(windowsCompiler, "MZ stand-in");
 }
 
 void BuildRunTest::init()
 {
-    qunsetenv("FAKE_ISCC_STAGE1");
-    qunsetenv("FAKE_ISCC_STAGE2");
-    qunsetenv("FAKE_WINE_PREP");
-    QFile::remove(record);
-    QFile::remove(record + QStringLiteral(".setup.json"));
-    QFile::remove(pidsFile);
-    QDir(compilerWinePrefix()).removeRecursively();
+    fakes.reset();
     outputDir = root.filePath(QStringLiteral("output"));
     QDir(outputDir).removeRecursively();
     compilerNow = compiler;
@@ -246,21 +154,6 @@ bool BuildRunTest::waitForEnd(const RunRecorder &recorder, int timeoutMs)
     while (recorder.ends().isEmpty() && clock.elapsed() < timeoutMs)
         QTest::qWait(20);
     return !recorder.ends().isEmpty();
-}
-
-// The recorded lines of one kind ("run", "staged", "wine"), without the kind.
-QStringList BuildRunTest::recorded(const QString &kind) const
-{
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(readTestFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (line.startsWith(kind + QLatin1Char('|')))
-            lines << line.mid(kind.size() + 1);
-    return lines;
-}
-
-QStringList BuildRunTest::pids() const
-{
-    return QString::fromUtf8(readTestFile(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void BuildRunTest::wholeRunSucceeds()
@@ -453,7 +346,7 @@ void BuildRunTest::lateInputsAreReadWhenNeeded()
     QVERIFY2(runs.at(0).startsWith(QStringLiteral("fake_iscc.sh|")), qPrintable(runs.at(0)));
     QVERIFY2(runs.at(1).startsWith(QStringLiteral("fake_iscc_b.sh|")), qPrintable(runs.at(1)));
     QVERIFY(recorded(QStringLiteral("staged")).contains(QStringLiteral("./install_slide_0.png")));
-    const QJsonObject setup = QJsonDocument::fromJson(readTestFile(record + QStringLiteral(".setup.json"))).object();
+    const QJsonObject setup = QJsonDocument::fromJson(fakes.stagedSetupJson()).object();
     QCOMPARE(setup.value(QStringLiteral("mainExe")).toString(), QStringLiteral("bin/other.exe"));
     QCOMPARE(setup.value(QStringLiteral("skin")).toString(), stagedSkin);
     QCOMPARE(setup.value(QStringLiteral("layout")).toString(), stagedLayout);
@@ -477,7 +370,7 @@ void BuildRunTest::compilerChosenDuringPreparationIsTheOneThatRuns()
 
     QCOMPARE(recorder.ends().size(), 1);
     QVERIFY2(recorder.ends().first().startsWith(QStringLiteral("succeeded:")), qPrintable(recorder.ends().first()));
-    QCOMPARE(recorded(QStringLiteral("wine")), QStringList{QStringLiteral("reg")});
+    QCOMPARE(recorded(QStringLiteral("wine")), QStringList{compilerWinePrefix() + QStringLiteral("|reg")});
     QCOMPARE(recorded(QStringLiteral("run")).size(), 2);
     QCOMPARE(recorder.statuses(), (QStringList{QStringLiteral("status:正在编译安装内核…"),
                                                QStringLiteral("status:正在准备编译环境（仅首次使用）…"),
