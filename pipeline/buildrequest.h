@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "pipeline/fileassoc.h"
+
+// The form as it is when a build starts, trimmed; the build works with these values to its end.
+struct BuildRequest {
+    QString appName;
+    QString version;
+    QString publisher;
+    QString defaultDir;
+    QString icon;
+    QString license;
+    QString homePicture;
+    QString outputName; // the installer's name without ".exe"
+    QString outputDir;
+    QString sourceDir;
+    QString mainExe;    // as chosen, relative to sourceDir
+    FileAssocList assocs;
+};
