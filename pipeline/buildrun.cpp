@@ -145,6 +145,8 @@ bool BuildRun::prepareStageOne(QString &error)
     QString script;
     if (!buildPayloadScript(input, script, error))
         return false;
+    if (late.reviseScript)
+        late.reviseScript(1, script);
     payloadScriptPath = workspace + QStringLiteral("/setup_silent.iss");
     if (!writeUtf8WithBom(payloadScriptPath, script.toUtf8(), error))
         return false;
@@ -169,6 +171,7 @@ bool BuildRun::startCompilerRun(const QString &scriptPath, int runStage)
         emit statusChanged(QStringLiteral("正在准备编译环境（仅首次使用）…"));
         startCompilerPreparation(*process);
     } else {
+        emit compilerStarting(runStage);
         startCompiler(*process, compiler, {scriptPath}, QIODevice::ReadWrite);
     }
     if (!process->waitForStarted(5000)) {
@@ -323,7 +326,10 @@ bool BuildRun::writeOuterScript(QString &error)
     input.stagingDir = uiStageDir;
 
     outerScriptPath = workspace + QStringLiteral("/setup_outer.iss");
-    if (!writeUtf8WithBom(outerScriptPath, buildOuterScript(input).toUtf8(), error))
+    QString script = buildOuterScript(input);
+    if (late.reviseScript)
+        late.reviseScript(2, script);
+    if (!writeUtf8WithBom(outerScriptPath, script.toUtf8(), error))
         return false;
 
     builtInstallerPath = workspace + QLatin1Char('/') + request.outputName + QStringLiteral(".exe");

@@ -27,6 +27,9 @@ struct StageTwoInputs {
 struct BuildLateInputs {
     std::function<QString()> compilerPath;
     std::function<StageTwoInputs()> stageTwo;
+    // A last change to a stage's script (1: the payload, 2: the outer installer) just before it
+    // is written. None in the tool; tests build deliberately faulty installers with it.
+    std::function<void(int stage, QString &script)> reviseScript;
 };
 
 // One build, from the form's values to the installer in the output directory, through two
@@ -67,12 +70,17 @@ public:
     QString log() const;
     // Where the finished installer goes.
     QString installerPath() const { return finalInstallerPath; }
+    // The directory the run writes its scripts and staged files into (empty before start()).
+    QString workspaceDir() const { return workspace; }
 
 signals:
     // A block of text for the log: one or more lines.
     void logText(const QString &text);
     void progressChanged(int percent);
     void statusChanged(const QString &text);
+    // The compiler is about to compile a stage's script (1: the payload, 2: the outer
+    // installer): everything that stage reads is in the workspace now.
+    void compilerStarting(int stage);
     void failed(const QString &message);
     void succeeded(const QString &installerPath);
 
