@@ -1,6 +1,9 @@
 #include <QApplication>
 
 #include "app/startup.h"
+#include "cli/commandlinebuild.h"
+#include "cli/console.h"
+#include "cli/interrupts.h"
 #include "resources/resources.h"
 #include "update/applyupdate.h"
 #include "ui/kstool.h"
@@ -8,6 +11,15 @@
 int main(int argc, char *argv[])
 {
     registerKestrumResources();
+
+    // Builds from a scheme without a window, so without a display (CI machines).
+    if (isCommandLineInvocation(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        applyApplicationNames();
+        watchInterrupts();
+        return runCommandLine(QCoreApplication::arguments(), standardConsole());
+    }
+
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
     installQtChineseTranslation(app, qtTranslationDirs());

@@ -26,11 +26,16 @@ bool systemHasExactFont(const QFont &font)
     return QFontInfo(font).exactMatch();
 }
 
+void applyApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Velora安装包制作助手"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velora"));
+    QCoreApplication::setApplicationVersion(versionText());
+}
+
 void applyApplicationIdentity(QApplication &app, const FontMatcher &exactMatch)
 {
-    QApplication::setApplicationName(QStringLiteral("Velora安装包制作助手"));
-    QApplication::setOrganizationName(QStringLiteral("Velora"));
-    QApplication::setApplicationVersion(versionText());
+    applyApplicationNames();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     if (const auto font = chooseApplicationFont(exactMatch))
         app.setFont(*font);

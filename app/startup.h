@@ -19,6 +19,10 @@ std::optional<QFont> chooseApplicationFont(const FontMatcher &exactMatch);
 // The real window system's answer.
 bool systemHasExactFont(const QFont &font);
 
+// Name, organisation and version: what decides where per-user data lives. The command line,
+// which has no window, takes only these.
+void applyApplicationNames();
+
 // Name, organisation, version, window icon and interface font. The names decide where per-user
 // data lives, so they must stay the same from run to run.
 void applyApplicationIdentity(QApplication &app, const FontMatcher &exactMatch = systemHasExactFont);

@@ -40,6 +40,10 @@ target_link_libraries(kestrum_staging PUBLIC kestrum_core Qt5::Gui)
 add_library(kestrum_ui STATIC)
 target_link_libraries(kestrum_ui PUBLIC kestrum_staging Qt5::Gui Qt5::Widgets)
 
+# The command line builds without a window: the build run and the form's rules, no widgets.
+add_library(kestrum_cli STATIC)
+target_link_libraries(kestrum_cli PUBLIC kestrum_staging)
+
 add_subdirectory(resources)
 add_subdirectory(platform)
 add_subdirectory(shared)
@@ -47,8 +51,9 @@ add_subdirectory(pipeline)
 add_subdirectory(app)
 add_subdirectory(ui)
 add_subdirectory(update)
+add_subdirectory(cli)
 
 # A GUI-subsystem program on Windows; Qt's WinMain adapter turns the wide command line into
 # main's arguments.
 add_executable(${KESTRUM_EXE_NAME} WIN32 app/main.cpp)
-target_link_libraries(${KESTRUM_EXE_NAME} PRIVATE kestrum_ui)
+target_link_libraries(${KESTRUM_EXE_NAME} PRIVATE kestrum_ui kestrum_cli)

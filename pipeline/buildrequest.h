@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "pipeline/fileassoc.h"
 
@@ -18,4 +19,13 @@ struct BuildRequest {
     QString sourceDir;
     QString mainExe;    // as chosen, relative to sourceDir
     FileAssocList assocs;
+};
+
+// What stage 2 reads when stage 1 has ended: the choosers and the slide strip may change while
+// the payload compiles, and the installer shows them as they are then.
+struct StageTwoInputs {
+    QString mainExe;
+    QString skin;   // empty: "snow"
+    QString layout; // empty: "classic"
+    QStringList slides;
 };

@@ -12,15 +12,6 @@
 class QLockFile;
 class QProcess;
 
-// What stage 2 reads when stage 1 has ended: the choosers and the slide strip may change while
-// the payload compiles, and the installer shows them as they are then.
-struct StageTwoInputs {
-    QString mainExe;
-    QString skin;   // empty: "snow"
-    QString layout; // empty: "classic"
-    QStringList slides;
-};
-
 // What a build reads later than its start. compilerPath is asked at every start of the
 // compiler, the restart after the compiler's one-time preparation included, so a compiler
 // chosen meanwhile is the one that runs next; stageTwo when stage 1 has ended.

@@ -11,7 +11,7 @@
 
 #include "ui/assocrules.h"
 #include "ui/dialogs.h"
-#include "ui/extensionowners.h"
+#include "ui/buildcheck.h"
 
 namespace {
 
@@ -210,11 +210,5 @@ QString AssocRows::occupiedAssocWarning() const
     const FileAssocList assocs = collectFileAssocs(&error);
     if (!error.isEmpty())
         return QString();
-    QStringList lines;
-    for (const FileAssocEntry &entry : assocs) {
-        const QString owner = lookUpExtensionOwner(entry.ext).trimmed();
-        if (!owner.isEmpty())
-            lines << QStringLiteral("%1 已被「%2」关联").arg(entry.ext, owner);
-    }
-    return lines.join(QLatin1Char('\n'));
+    return occupiedExtensionsWarning(assocs);
 }

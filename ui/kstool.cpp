@@ -25,6 +25,7 @@
 #include "ui/dialogs.h"
 #include "ui/formrows.h"
 #include "ui/nowheelcombofilter.h"
+#include "ui/schemeform.h"
 #include "ui/skincatalog.h"
 #include "ui/skinpreview.h"
 #include "ui/slidestrip.h"
@@ -244,10 +245,8 @@ void ksTool::buildSkinRow()
     layoutCombo = new QComboBox(container);
     layoutCombo->setFixedHeight(36);
     layoutCombo->setMinimumWidth(160);
-    layoutCombo->addItem(QStringLiteral("经典上下"), QStringLiteral("classic"));
-    layoutCombo->addItem(QStringLiteral("左图右表单"), QStringLiteral("split"));
-    layoutCombo->addItem(QStringLiteral("全幅封面"), QStringLiteral("hero"));
-    layoutCombo->addItem(QStringLiteral("居中卡片"), QStringLiteral("card"));
+    for (const LayoutChoice &layout : installLayoutChoices())
+        layoutCombo->addItem(layout.name, layout.id);
 
     skinPreview = new SkinPreview(container);
     QLabel *hint = hintLabel(QStringLiteral("切换皮肤或版式可实时预览。预览安装界面会打开真实窗口，不编译安装包。"), container);

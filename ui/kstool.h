@@ -141,15 +141,10 @@ private:
     void scanExecutables(const QString &folder);
     // The form as it stands, every field read once (kstool_form.cpp).
     FormValues readForm() const;
-    bool validateForm(const FormValues &form, QString *error) const;
     // The association rows' texts as typed, numbered from 1 with blank rows counted.
     QList<AssocRowText> assocRowTexts() const;
 
     // The build (kstool_build.cpp).
-    QString unsafeScriptFieldLabel(const FormValues &form) const;
-    // The form as the build takes it at its start; false with the reason when the association
-    // rows cannot be read.
-    bool buildRequest(const FormValues &form, BuildRequest &request, QString &error) const;
     // What the build reads from the form later: the compiler at every start, the choosers and
     // the slides when stage 2 begins.
     BuildLateInputs buildLateInputs() const;

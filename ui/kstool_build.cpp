@@ -1,6 +1,6 @@
-// The build as the window runs it: the checks and questions before a build, then the form
-// becomes a BuildRun's request and the window shows what the run reports (log, progress bar,
-// status bar, message boxes). The two compiler runs themselves are the BuildRun's.
+// The build as the window runs it: the checks before a build (shared with the command line) and
+// the question about owned extensions, then the request goes to a BuildRun and the window shows
+// what the run reports (log, progress bar, status bar, message boxes). The two compiler runs themselves are the BuildRun's.
 #include "ui/kstool.h"
 #include "ui_kstool.h"
 
@@ -17,9 +17,8 @@
 #include <QUrl>
 
 #include "pipeline/buildrun.h"
-#include "pipeline/scriptsafety.h"
 #include "ui/dialogs.h"
-#include "ui/formvalidation.h"
+#include "ui/buildcheck.h"
 #include "ui/formvalues.h"
 #include "ui/slidestrip.h"
 
@@ -27,30 +26,7 @@ namespace {
 
 const QString cannotBuildTitle = QStringLiteral("无法生成");
 
-QString withoutExeSuffix(QString name)
-{
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        name.chop(4);
-    return name;
-}
-
 } // namespace
-
-// The fields whose text the generators write into a script, with their labels as shown.
-QString ksTool::unsafeScriptFieldLabel(const FormValues &form) const
-{
-    const QList<ScriptField> fields = {
-        {ui->labelFolder->text(), form.sourceDir.trimmed()},
-        {ui->labelExe->text(), form.mainExe.trimmed()},
-        {ui->labelName->text(), form.appName.trimmed()},
-        {ui->labelVersion->text(), form.version.trimmed()},
-        {ui->labelPublisher->text(), form.publisher.trimmed()},
-        {ui->labelDefDir->text(), form.defaultDir.trimmed()},
-        {ui->labelIcon->text(), form.icon.trimmed()},
-        {ui->labelOutName->text(), form.outputName.trimmed()},
-    };
-    return firstUnsafeField(fields);
-}
 
 void ksTool::onBuild()
 {
@@ -59,28 +35,14 @@ void ksTool::onBuild()
         return;
     }
 
-    const FormValues form = readForm();
-    QString error;
-    if (!validateForm(form, &error)) {
-        showWarning(this, cannotBuildTitle, error);
+    // The same checks, in the same order and words, as a build from the command line.
+    BuildRequest request;
+    const QString problem = checkBeforeBuild(readForm(), &request);
+    if (!problem.isEmpty()) {
+        showWarning(this, cannotBuildTitle, problem);
         return;
     }
-    const QString unsafeField = unsafeScriptFieldLabel(form);
-    if (!unsafeField.isEmpty()) {
-        showWarning(this, cannotBuildTitle,
-                    QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。").arg(unsafeField));
-        return;
-    }
-    const QString quoteProblem = sourceFolderQuoteProblem(form.sourceDir);
-    if (!quoteProblem.isEmpty()) {
-        showWarning(this, cannotBuildTitle, quoteProblem);
-        return;
-    }
-    if (!appNameFitsScripts(form.appName.trimmed())) {
-        showWarning(this, cannotBuildTitle, QStringLiteral("应用名称不能包含这些字符：\\ / : * ? \" < > | { }"));
-        return;
-    }
-    const QString occupied = occupiedAssocWarning();
+    const QString occupied = occupiedExtensionsWarning(request.assocs);
     if (!occupied.isEmpty()) {
         const auto answer =
             askQuestion(this, QStringLiteral("后缀已被占用"),
@@ -88,11 +50,6 @@ void ksTool::onBuild()
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-    }
-    BuildRequest request;
-    if (!buildRequest(form, request, error)) {
-        showWarning(this, cannotBuildTitle, error);
-        return;
     }
 
     auto *run = new BuildRun(request, buildLateInputs(), this);
@@ -111,32 +68,11 @@ void ksTool::onBuild()
     ui->logView->clear();
     ui->btnBuild->setEnabled(false);
     // A compiler that cannot start fails the run inside start(), which has then ended it.
+    QString error;
     if (run->start(error) == BuildRun::Start::NotPrepared) {
         endBuildRun();
         showWarning(this, cannotBuildTitle, error);
     }
-}
-
-bool ksTool::buildRequest(const FormValues &form, BuildRequest &request, QString &error) const
-{
-    request.appName = form.appName.trimmed();
-    request.version = form.version.trimmed();
-    request.publisher = form.publisher.trimmed();
-    request.defaultDir = form.defaultDir.trimmed();
-    request.icon = form.icon.trimmed();
-    request.license = form.license.trimmed();
-    request.homePicture = form.uiImage.trimmed();
-    request.outputName = withoutExeSuffix(form.outputName.trimmed());
-    request.outputDir = form.outputDir.trimmed();
-    request.sourceDir = form.sourceDir.trimmed();
-    request.mainExe = form.mainExe.trimmed();
-    QString assocError;
-    request.assocs = collectAssocRows(form.assocs, &assocError);
-    if (!assocError.isEmpty()) {
-        error = assocError;
-        return false;
-    }
-    return true;
 }
 
 // Read from the form as it stands at those moments, not as it was when the build started.
@@ -144,15 +80,7 @@ BuildLateInputs ksTool::buildLateInputs() const
 {
     BuildLateInputs late;
     late.compilerPath = [this] { return readForm().iscc; };
-    late.stageTwo = [this] {
-        const FormValues form = readForm();
-        StageTwoInputs now;
-        now.mainExe = form.mainExe.trimmed();
-        now.skin = form.skin.value_or(QString());
-        now.layout = form.layout.value_or(QString());
-        now.slides = form.slides;
-        return now;
-    };
+    late.stageTwo = [this] { return stageTwoInputsOf(readForm()); };
     return late;
 }
 

@@ -136,20 +136,3 @@ FormValues ksTool::readForm() const
     form.assocs = assocRowTexts();
     return form;
 }
-
-bool ksTool::validateForm(const FormValues &values, QString *error) const
-{
-    const FormCheckInput form{
-        values,
-        [] { return findRuntimeDist(); },
-        [&values] {
-            QString problem;
-            collectAssocRows(values.assocs, &problem);
-            return problem;
-        },
-    };
-    const QString problem = firstFormProblem(form);
-    if (error)
-        *error = problem;
-    return problem.isEmpty();
-}

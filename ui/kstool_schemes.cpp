@@ -18,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/formvalues.h"
 #include "ui/scheme.h"
+#include "ui/schemeform.h"
 #include "ui/slidestrip.h"
 
 namespace {
@@ -27,13 +28,6 @@ const QString schemeFilter = QStringLiteral("方案 (*.json)");
 QString documentsDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-// Pictures and icons are decoded as soon as they are in the form; a path naming a pipe or a
-// device would block that, so such a path is not taken from a scheme.
-QString drawablePath(const QString &path)
-{
-    return namesSpecialFile(path) ? QString() : path;
 }
 
 } // namespace
@@ -66,60 +60,58 @@ QJsonObject ksTool::currentScheme() const
     return schemeToJson(scheme);
 }
 
-// The order matters: the folder scan picks its default program by the name the form holds, and
-// a new name rewrites the install directory and installer name, which the scheme then sets.
+// The values come from the rules the command line uses too (formWithScheme). The order of the
+// writes matters: the folder scan fills the chooser and picks its default program by the name
+// the form still holds, and a new name rewrites the install directory and installer name, which
+// the scheme then sets.
 void ksTool::applyScheme(const QJsonObject &obj)
 {
     const PackagingScheme scheme = schemeFromJson(obj);
+    const FormValues next = formWithScheme(readForm(), scheme, offeredSkinIds());
 
-    ui->editSourceDir->setText(scheme.sourceDir);
-    const QString folder = ui->editSourceDir->text().trimmed();
+    ui->editSourceDir->setText(next.sourceDir);
+    const QString folder = next.sourceDir.trimmed();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         scanExecutables(folder);
-
-    if (!scheme.mainExe.isEmpty()) {
-        const int index = ui->comboMainExe->findText(scheme.mainExe, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!next.mainExe.isEmpty()) {
+        const int index = ui->comboMainExe->findText(next.mainExe, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0) {
             ui->comboMainExe->setCurrentIndex(index);
         } else {
-            ui->comboMainExe->addItem(scheme.mainExe);
+            ui->comboMainExe->addItem(next.mainExe);
             ui->comboMainExe->setCurrentIndex(ui->comboMainExe->count() - 1);
         }
     }
 
-    ui->editAppName->setText(scheme.appName);
-    ui->editVersion->setText(scheme.version);
-    ui->editPublisher->setText(scheme.publisher);
-    ui->editDefaultDir->setText(scheme.defaultDir);
-    ui->editIcon->setText(scheme.icon);
-    ui->editLicense->setText(scheme.license);
-    ui->editUiImage->setText(drawablePath(scheme.uiImage));
-    ui->editOutputDir->setText(scheme.outputDir);
-    ui->editOutputName->setText(scheme.outputName);
-    if (!scheme.iscc.isEmpty())
-        ui->editIscc->setText(scheme.iscc);
+    ui->editAppName->setText(next.appName);
+    ui->editVersion->setText(next.version);
+    ui->editPublisher->setText(next.publisher);
+    ui->editDefaultDir->setText(next.defaultDir);
+    ui->editIcon->setText(next.icon);
+    ui->editLicense->setText(next.license);
+    ui->editUiImage->setText(next.uiImage);
+    ui->editOutputDir->setText(next.outputDir);
+    ui->editOutputName->setText(next.outputName);
+    if (next.iscc != ui->editIscc->text())
+        ui->editIscc->setText(next.iscc);
 
-    selectSkinById(scheme.skin);
-    selectLayoutById(scheme.layout);
+    if (next.skin)
+        selectSkinById(*next.skin);
+    if (next.layout)
+        selectLayoutById(*next.layout);
 
     if (slideStrip) {
-        QStringList slides;
-        for (const QString &slide : scheme.slides)
-            slides << drawablePath(slide);
         slideStrip->clearSlides();
-        slideStrip->addSlidePaths(slides);
+        slideStrip->addSlidePaths(next.slides);
     }
 
     if (assocRows) {
         assocRows->clearRows();
-        for (const SchemeAssoc &assoc : scheme.assocs)
-            addFileAssocRow(assoc.ext, drawablePath(assoc.icon));
-        if (scheme.assocs.isEmpty())
-            addFileAssocRow();
-        if (scheme.assocsLeftOut > 0)
-            ui->logView->appendPlainText(QStringLiteral("方案中的文件关联超过 %1 条，其余 %2 条未载入。")
-                                             .arg(maxSchemeAssocs)
-                                             .arg(scheme.assocsLeftOut));
+        for (const AssocRowText &row : next.assocs)
+            addFileAssocRow(row.ext, row.icon);
+        const QString note = schemeLoadNote(scheme);
+        if (!note.isEmpty())
+            ui->logView->appendPlainText(note);
     }
 
     refreshSkinPreview();
