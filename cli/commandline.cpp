@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include <QFileInfo>
+
 #include <cstring>
 
 namespace {
@@ -31,6 +33,9 @@ bool isCommandLineInvocation(int argc, const char *const *argv)
 bool parseCommandLine(const QStringList &arguments, CommandLine *commandLine, QString *error)
 {
     CommandLine parsed;
+    parsed.program = QFileInfo(arguments.value(0)).fileName();
+    if (parsed.program.isEmpty())
+        parsed.program = QStringLiteral("Kestrum");
     bool haveBuild = false;
     bool haveOutputDir = false;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -80,10 +85,10 @@ bool parseCommandLine(const QStringList &arguments, CommandLine *commandLine, QS
     return true;
 }
 
-QString usageText()
+QString usageText(const QString &program)
 {
     return QStringLiteral(
-        "用法：Kestrum --build 方案.json [--output-dir 目录] [--verify]\n"
+        "用法：%1 --build 方案.json [--output-dir 目录] [--verify]\n"
         "\n"
         "不打开窗口，按保存的打包方案生成安装包（与窗口中“一键生成安装包”相同的检查与编译）。\n"
         "\n"
@@ -95,5 +100,6 @@ QString usageText()
         "\n"
         "进度和编译日志写到标准输出，成功时最后一行是安装包的路径；错误写到标准错误。\n"
         "退出码：0 成功；2 命令行有误；3 方案无法读取或表单检查未通过；4 编译失败；\n"
-        "        5 安装验证未通过；130 被中断。\n");
+        "        5 安装验证未通过；130 被中断。")
+        .arg(program);
 }

@@ -17,6 +17,7 @@ enum class ExitStatus : int {
 };
 
 struct CommandLine {
+    QString program; // the program's file name, for the usage text
     bool help = false;
     QString schemePath;
     QString outputDir; // empty: the scheme's own
@@ -33,5 +34,5 @@ bool isCommandLineInvocation(int argc, const char *const *argv);
 // --build. "--name=value" and "--name value" are both taken.
 bool parseCommandLine(const QStringList &arguments, CommandLine *commandLine, QString *error);
 
-// The text --help prints.
-QString usageText();
+// The text --help prints, for the program of that file name.
+QString usageText(const QString &program);

@@ -37,7 +37,7 @@ CommandLineBuild::~CommandLineBuild()
 void CommandLineBuild::start()
 {
     if (commandLine.help) {
-        console.out(usageText());
+        console.out(usageText(commandLine.program));
         end(ExitStatus::Succeeded);
         return;
     }

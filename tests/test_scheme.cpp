@@ -26,11 +26,30 @@
 #include "support/testsupport.h"
 #include "ui/kstool.h"
 #include "ui/scheme.h"
+#include "ui/schemeform.h"
 #include "ui/slidestrip.h"
 
 namespace {
 
 const QString notAScheme = QStringLiteral("方案文件格式不对。");
+
+// The form's values one "what=value" line each, for comparisons that show what differs.
+QStringList describe(const FormValues &form)
+{
+    QStringList lines{QStringLiteral("sourceDir=") + form.sourceDir, QStringLiteral("mainExe=") + form.mainExe,
+                      QStringLiteral("appName=") + form.appName,     QStringLiteral("version=") + form.version,
+                      QStringLiteral("publisher=") + form.publisher, QStringLiteral("defaultDir=") + form.defaultDir,
+                      QStringLiteral("icon=") + form.icon,           QStringLiteral("license=") + form.license,
+                      QStringLiteral("uiImage=") + form.uiImage,     QStringLiteral("outputDir=") + form.outputDir,
+                      QStringLiteral("outputName=") + form.outputName, QStringLiteral("iscc=") + form.iscc,
+                      QStringLiteral("skin=") + form.skin.value_or(QStringLiteral("<none>")),
+                      QStringLiteral("layout=") + form.layout.value_or(QStringLiteral("<none>"))};
+    for (const QString &slide : form.slides)
+        lines << QStringLiteral("slide=") + slide;
+    for (const AssocRowText &row : form.assocs)
+        lines << QStringLiteral("assoc=%1|%2|%3").arg(row.number).arg(row.ext, row.icon);
+    return lines;
+}
 const QString unsafeText = QStringLiteral("%1 含有不允许的字符（换行等控制字符或“{#”）。");
 
 QJsonObject parseObject(const QByteArray &json)
@@ -107,6 +126,8 @@ private slots:
     void hostileSchemes_data();
     void hostileSchemes();
     void pipesAndDevicesAreNotDrawn();
+    void commandLineReadsSchemesAsTheWindowOpensThem_data();
+    void commandLineReadsSchemesAsTheWindowOpensThem();
     void closingWritesTheLastSchemeAndStartRestoresIt();
     void damagedLastSchemeIsIgnoredAtStart_data();
     void damagedLastSchemeIsIgnoredAtStart();
@@ -809,6 +830,51 @@ void SchemeTest::pipesAndDevicesAreNotDrawn()
     QCOMPARE(edit("editUiImage")->text(), QString());
     QCOMPARE(strip()->slidePaths(), QStringList{QDir::toNativeSeparators(slide)});
     QCOMPARE(formState().filter(QStringLiteral("assoc=")), QStringList{QStringLiteral("assoc=.p|")});
+}
+
+// The command line opens a scheme over a new window's form by the rules the window follows
+// when it opens one: the same values reach the build either way.
+void SchemeTest::commandLineReadsSchemesAsTheWindowOpensThem_data()
+{
+    QTest::addColumn<QJsonObject>("scheme");
+
+    QJsonArray manyAssocs;
+    for (int i = 0; i < 25; ++i)
+        manyAssocs.append(QJsonObject{{"ext", QStringLiteral(".t%1").arg(i)}, {"icon", files + QStringLiteral("/doc.ico")}});
+    const QString slide = files + QStringLiteral("/slide3.png");
+    QTest::newRow("empty object") << QJsonObject();
+    QTest::newRow("a whole scheme") << merged(validBase(), QJsonObject{{"version", " 3.0 "},
+                                                                       {"publisher", "Velora \"工作室\""},
+                                                                       {"icon", files + "/doc.ico"},
+                                                                       {"license", files + "/licence.html"},
+                                                                       {"uiImage", files + "/home.png"},
+                                                                       {"skin", "ocean"},
+                                                                       {"layout", "hero"},
+                                                                       {"slides", QJsonArray{slide, slide.toUpper(), files + "/slide1.png"}},
+                                                                       {"assocs", manyAssocs}});
+    QTest::newRow("no main program: the folder's default")
+        << merged(validBase(), QJsonObject{{"mainExe", ""}, {"appName", "Demo"}});
+    QTest::newRow("a main program the folder does not have")
+        << merged(validBase(), QJsonObject{{"mainExe", "bin/other.exe"}});
+    QTest::newRow("no folder, no compiler") << QJsonObject{{"sourceDir", root.filePath("gone")}, {"iscc", ""}, {"appName", "x"}};
+    QTest::newRow("unknown skin and layout") << merged(validBase(), QJsonObject{{"skin", "no-such-skin"}, {"layout", "diagonal"}});
+    QTest::newRow("blank association rows") << merged(validBase(), QJsonObject{{"assocs", QJsonArray{QJsonObject(), QJsonObject{{"ext", "k"}}}}});
+}
+
+void SchemeTest::commandLineReadsSchemesAsTheWindowOpensThem()
+{
+    QFETCH(QJsonObject, scheme);
+    const FormValues fresh = freshFormValues();
+    QCOMPARE(describe(window->readForm()), describe(fresh));
+
+    const QString path = root.filePath(QStringLiteral("schemes/%1.json").arg(QString::fromUtf8(QTest::currentDataTag())));
+    writeTestFile(path, jsonText(scheme));
+    openScheme(path);
+    const PackagingScheme read = schemeFromJson(scheme);
+    QCOMPARE(describe(window->readForm()), describe(formWithScheme(fresh, read, offeredSkinIds())));
+    const QString note = schemeLoadNote(read);
+    if (!note.isEmpty())
+        QCOMPARE(fieldValue(QStringLiteral("lastLog")), note);
 }
 
 void SchemeTest::closingWritesTheLastSchemeAndStartRestoresIt()

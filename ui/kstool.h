@@ -65,6 +65,9 @@ public:
     // a requested check meanwhile only says to wait.
     bool isUpdateBusy() const { return updateBusy; }
 
+    // The form as it stands, every field read once (kstool_form.cpp).
+    FormValues readForm() const;
+
 public slots:
     // Downloads the update at url, checks it and hands over to the updater, with the progress
     // dialog; what accepting an offer does (kstool_update.cpp). expected is what the version reply
@@ -139,8 +142,6 @@ private:
 
     void applyFolderDefaults(const QString &folder);
     void scanExecutables(const QString &folder);
-    // The form as it stands, every field read once (kstool_form.cpp).
-    FormValues readForm() const;
     // The association rows' texts as typed, numbered from 1 with blank rows counted.
     QList<AssocRowText> assocRowTexts() const;
 
