@@ -51,3 +51,50 @@ bool writeMessagesFile(const QString &dir)
     QString error;
     return !messages.isEmpty() && writeUtf8WithBom(dir + QStringLiteral("/ChineseSimplified.isl"), messages, error);
 }
+
+namespace {
+
+// Deterministic content that compresses like a real program folder: half of every file is
+// random bytes (code, packed resources), half repeats text.
+QByteArray fileContent(quint64 seed, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint64 state = seed * 0x9E3779B97F4A7C15ull + 1;
+    static const QByteArray text = QByteArrayLiteral("Kestrum benchmark resource line; 应用程序数据 0123456789\n");
+    for (qint64 at = 0; at < size; at += 4096) {
+        const qint64 block = std::min<qint64>(4096, size - at);
+        const bool random = ((at / 4096) % 2) == 0;
+        for (qint64 i = 0; i < block; ++i) {
+            if (random) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                bytes[int(at + i)] = char(state);
+            } else {
+                bytes[int(at + i)] = text.at(int((at + i) % text.size()));
+            }
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool generateAppTree(const QString &dir, int files, int megabytes)
+{
+    QDir(dir).removeRecursively();
+    const qint64 total = qint64(megabytes) * 1024 * 1024;
+    const qint64 average = total / files;
+    for (int i = 0; i < files; ++i) {
+        const QString sub = dir + QStringLiteral("/modules/m%1/part%2").arg(i % 50).arg(i % 7);
+        if (!QDir().mkpath(sub))
+            return false;
+        // Sizes vary between a quarter and 1.75 times the average, summing to the total.
+        const qint64 size = average / 4 + (average * 3 / 2) * ((i * 7919) % 1000) / 999;
+        QFile file(sub + QStringLiteral("/file%1.bin").arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(fileContent(quint64(i), size)) != size)
+            return false;
+    }
+    QFile exe(dir + QStringLiteral("/app.exe"));
+    return exe.open(QIODevice::WriteOnly) && exe.write("MZ") == 2;
+}

@@ -29,3 +29,8 @@ void useOffscreenPlatformByDefault();
 // The compiled-in messages file written beside the scripts, as the window writes it into its
 // workspace (the caller has registered the resources). False when it cannot be written.
 bool writeMessagesFile(const QString &dir);
+
+// A generated application folder: files of deterministic content that compresses like a real
+// program folder (half random bytes, half repeated text) below modules/, about megabytes in all,
+// and app.exe at the top. False when something cannot be written.
+bool generateAppTree(const QString &dir, int files, int megabytes);

@@ -1,7 +1,9 @@
 // End to end with the real compiler: a fixture application becomes an installer by a click on
 // the build button (both compiler runs), the installer then runs with the install UI in its
 // automatic mode, and the installed files, shortcuts, uninstall entry and uninstaller are
-// checked; finally the uninstaller removes everything.
+// checked; finally the uninstaller removes everything. The window's form, saved as a scheme,
+// then goes through the command line with --verify: it must compile exactly what the window
+// compiled, and its installer must install and uninstall cleanly in a prefix of its own.
 //
 // The same test is built twice. On Linux the compiler and the installers run under wine and the
 // test looks into its wine prefix (it runs under xvfb-run with WINEPREFIX set by the fixture).
@@ -22,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cli/commandlinebuild.h"
+#include "cli/verifystep.h"
+#include "pipeline/buildrun.h"
 #include "pipeline/discovery.h"
 #include "pipeline/innoscript.h"
 #include "pipeline/installerpreview.h"
@@ -32,6 +37,7 @@
 #include "support/testsupport.h"
 #include "support/windowsmachine.h"
 #include "ui/kstool.h"
+#include "ui/schemeform.h"
 
 namespace {
 
@@ -86,6 +92,33 @@ QString uninstallKey()
         .arg(appIdFor(appName));
 }
 
+// What a build compiles from, as it is when its outer installer starts compiling: both scripts,
+// the messages file and the staged install UI, by path below the workspace. The payload installer
+// is compiled afresh by each build (it carries its build time), so only its presence counts.
+QMap<QString, QByteArray> compiledInputs(const QString &workspace)
+{
+    QMap<QString, QByteArray> inputs;
+    QDirIterator it(workspace, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(workspace).relativeFilePath(path);
+        if (relative.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && !relative.startsWith(QLatin1String("ui_stage/")))
+            continue; // the payload compiled by stage 1, not an input
+        inputs.insert(relative, relative.endsWith(QLatin1String("payload_Setup.exe")) ? QByteArray("<compiled>")
+                                                                                      : readTestFile(path));
+    }
+    return inputs;
+}
+
+// Keeps what a run compiles from when its second stage starts.
+void captureStageTwoInputs(BuildRun *run, QMap<QString, QByteArray> *inputs)
+{
+    QObject::connect(run, &BuildRun::compilerStarting, run, [run, inputs](int stage) {
+        if (stage == 2)
+            *inputs = compiledInputs(run->workspaceDir());
+    });
+}
+
 } // namespace
 
 class EndToEndTest : public QObject {
@@ -97,6 +130,7 @@ private slots:
     void livePreviewOpensTheRuntime();
     void sameLengthChineseNamesKeepTheirOwnAssociations_data();
     void sameLengthChineseNamesKeepTheirOwnAssociations();
+    void commandLineBuildsTheSameInstallerAndVerifiesIt();
     void cleanupTestCase();
 
 private:
@@ -126,6 +160,9 @@ private:
     QString licensePath;
     QString homePicture;
     QList<FixtureAssoc> assocs;
+    // The window's build: its form saved as a scheme, and what it compiled from.
+    QString schemePath;
+    QMap<QString, QByteArray> windowInputs;
 };
 
 void EndToEndTest::initTestCase()
@@ -277,6 +314,8 @@ void EndToEndTest::buildThroughTheWindow()
         return;
 
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBuild")), Qt::LeftButton);
+    if (auto *run = window.findChild<BuildRun *>())
+        captureStageTwoInputs(run, &windowInputs);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.has(QStringLiteral("生成成功")) || dialogs.has(QStringLiteral("生成失败")) ||
                                  dialogs.has(QStringLiteral("无法生成")),
                              600000);
@@ -300,6 +339,13 @@ void EndToEndTest::buildThroughTheWindow()
     QVERIFY(installer.open(QIODevice::ReadOnly));
     QCOMPARE(installer.read(2), QByteArray("MZ"));
     QVERIFY2(installer.size() > 500 * 1024, "the installer carries the payload and the runtime");
+
+    // The form as a scheme, for the command line.
+    dialogs.chosenPaths = QStringList{work.filePath(QStringLiteral("方案 {e2e}.json"))};
+    QTest::mouseClick(qobject_cast<QPushButton *>(resolveWidget(&window, QStringLiteral("button:保存方案"))), Qt::LeftButton);
+    QVERIFY(dialogs.chosenPaths.isEmpty());
+    schemePath = work.filePath(QStringLiteral("方案 {e2e}.json"));
+    QVERIFY(QFileInfo::exists(schemePath));
 }
 
 // Where the machine keeps a registry (Windows), an extension another program owns makes the
@@ -600,6 +646,56 @@ void EndToEndTest::sameLengthChineseNamesKeepTheirOwnAssociations()
         return;
     QTRY_VERIFY_WITH_TIMEOUT(exportRegistryKey(QStringLiteral("HKCR\\") + progIds[kept]).isEmpty(), 60000);
     QCOMPARE(regValue(QStringLiteral("HKCR\\.snote"), QString()), QString());
+}
+
+// The scheme of the window's build, built by the command line into another folder and verified
+// there: the scripts, the messages file and the staged install UI are the window's, byte for
+// byte, and the installer installs everything and leaves nothing behind.
+void EndToEndTest::commandLineBuildsTheSameInstallerAndVerifiesIt()
+{
+    if (schemePath.isEmpty() || windowInputs.isEmpty())
+        QSKIP("needs the window's build of buildInstallAndUninstall");
+    CommandLine commandLine;
+    commandLine.schemePath = schemePath;
+    commandLine.outputDir = work.filePath(QStringLiteral("命令行 输出"));
+    commandLine.verify = true;
+    QStringList out;
+    QStringList err;
+    const ConsoleOutput console{[&out](const QString &line) { out << line.split(QLatin1Char('\n')); },
+                                [&err](const QString &line) { err << line.split(QLatin1Char('\n')); }};
+#ifdef Q_OS_WIN
+    // Here it would install into this very system: refused before anything is built.
+    CommandLineBuild refused(commandLine, console, freshFormValues());
+    QList<int> statuses;
+    connect(&refused, &CommandLineBuild::finished, this, [&statuses](int code) { statuses << code; });
+    refused.start();
+    QCOMPARE(statuses, QList<int>{int(ExitStatus::UsageError)});
+    QCOMPARE(err.join(QLatin1Char('\n')), verificationRefusal());
+    QVERIFY(!verificationRefusal().isEmpty());
+    QVERIFY(!QFileInfo::exists(commandLine.outputDir));
+    QSKIP("the rest verifies the installer in a wine prefix, which a Windows host does not make");
+#endif
+    CommandLineBuild build(commandLine, console, freshFormValues());
+    QMap<QString, QByteArray> commandLineInputs;
+    connect(&build, &CommandLineBuild::buildStarted, this,
+            [&commandLineInputs](BuildRun *run) { captureStageTwoInputs(run, &commandLineInputs); });
+    int status = -1;
+    connect(&build, &CommandLineBuild::finished, this, [&status](int code) { status = code; });
+    build.start();
+    QTRY_VERIFY_WITH_TIMEOUT(status >= 0, 1200000);
+    QVERIFY2(status == 0, qPrintable((out + err).join(QLatin1Char('\n'))));
+    QCOMPARE(err, QStringList());
+
+    QCOMPARE(commandLineInputs.keys(), windowInputs.keys());
+    for (auto it = windowInputs.cbegin(); it != windowInputs.cend(); ++it)
+        QVERIFY2(commandLineInputs.value(it.key()) == it.value(), qPrintable(it.key()));
+    QVERIFY(windowInputs.contains(QStringLiteral("setup_silent.iss")));
+    QVERIFY(windowInputs.contains(QStringLiteral("ui_stage/setup.json")));
+
+    const QString installer = commandLine.outputDir + QStringLiteral("/演示工具_Setup.exe");
+    QCOMPARE(out.last(), QDir::toNativeSeparators(installer));
+    QVERIFY(QFileInfo(installer).size() > 500 * 1024);
+    QVERIFY2(out.contains(QStringLiteral("验证通过。")), qPrintable(out.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(EndToEndTest)
