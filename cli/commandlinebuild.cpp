@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -128,8 +129,10 @@ void CommandLineBuild::printLines(const QString &text)
 void CommandLineBuild::onBuildSucceeded(const QString &installerPath)
 {
     if (commandLine.verify) {
+        verifying = true;
         const VerifyStepResult result = verifyBuiltInstaller(installerPath, request, console,
                                                              [this] { return stopRequested || interruptSignalled(); });
+        verifying = false;
         if (result == VerifyStepResult::Stopped) {
             console.err(QStringLiteral("已中断。"));
             end(ExitStatus::Interrupted);
@@ -141,14 +144,14 @@ void CommandLineBuild::onBuildSucceeded(const QString &installerPath)
         }
     }
     // The last line is the installer, for scripts that take it from there.
-    console.out(QDir::toNativeSeparators(installerPath));
+    console.out(QDir::toNativeSeparators(QFileInfo(installerPath).absoluteFilePath()));
     end(ExitStatus::Succeeded);
 }
 
 void CommandLineBuild::interrupt()
 {
     stopRequested = true;
-    if (ended)
+    if (ended || verifying)
         return;
     if (run && run->isRunning())
         run->abandon();

@@ -55,6 +55,8 @@ private:
     BuildRun *run = nullptr;
     int lastProgress = -1;
     bool stopRequested = false;
+    // While the installer is tried: the verification itself polls for the stop and ends it.
+    bool verifying = false;
     bool ended = false;
 };
 
