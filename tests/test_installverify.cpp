@@ -390,7 +390,7 @@ void InstallVerifyTest::removalDoesNotFollowLinks()
     QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
 }
 
-// A stand-in for wine in dir: "wine wineboot --init" makes the prefix the way FAKE_WINE_BOOT
+// A stand-in for wine in dir: "wine reg ..." (the first run) makes the prefix the way FAKE_WINE_BOOT
 // says ("ok": with its 32-bit half; "no32": without; "fail": exit code 3), each with a drive link
 // to the outside folder in FAKE_WINE_OUTSIDE; any other program is "the installer", which
 // FAKE_WINE_INSTALL runs ("fail": exit code 2; "hang": writes its pid to FAKE_WINE_PIDS and
@@ -399,7 +399,7 @@ QString InstallVerifyTest::makeFakeWine(const QString &dir)
 {
     writeTestFile(dir + QStringLiteral("/wine"), R"(#!/bin/sh
 echo "wine $*" >> "$FAKE_WINE_RECORD"
-if [ "$1" = wineboot ]; then
+if [ "$1" = reg ]; then
     mkdir -p "$WINEPREFIX/dosdevices" "$WINEPREFIX/drive_c/windows/system32"
     ln -s "$FAKE_WINE_OUTSIDE" "$WINEPREFIX/dosdevices/z:"
     case "$FAKE_WINE_BOOT" in
@@ -495,7 +495,8 @@ void InstallVerifyTest::prefixGoesWhateverHappens()
     // Wine's server was told to end everything in the prefix, and it ran in that prefix.
     const QString ran = QString::fromUtf8(readTestFile(record));
     QVERIFY2(ran.trimmed().endsWith(QStringLiteral("wineserver -k")), qPrintable(ran));
-    QVERIFY2(ran.startsWith(QStringLiteral("wine wineboot --init\n")), qPrintable(ran));
+    QVERIFY2(ran.startsWith(QStringLiteral("wine reg add HKCU\\Software\\Wine\\Drivers /v Graphics /t REG_SZ /d null /f\n")),
+             qPrintable(ran));
     QCOMPARE(steps.first(), QStringLiteral("正在创建临时 wine 前缀…"));
     QCOMPARE(steps.last(), QStringLiteral("正在删除临时 wine 前缀…"));
     if (install == QLatin1String("hang")) {

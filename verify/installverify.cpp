@@ -33,22 +33,6 @@ QString windowsNameOf(const QString &driveCRelative)
     return QStringLiteral("C:\\") + toWindowsSeparators(driveCRelative);
 }
 
-// Paths below a prefix's drive_c that wine itself makes or changes while programs run in it,
-// found by listing drive_c before an installation and after its uninstallation on this
-// project's installers (wine 8). Compared without regard to case, "/" separators.
-bool isWineNoise(const QString &relative)
-{
-    static const QStringList prefixes = {
-        // Nothing yet: filled in from the observed runs below.
-    };
-    for (const QString &prefix : prefixes) {
-        if (relative.compare(prefix, Qt::CaseInsensitive) == 0 ||
-            relative.startsWith(prefix + QLatin1Char('/'), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 // Every path below root (files, folders, links; hidden ones included; links not followed),
 // relative, "/" separators, mapped to whether it is a folder.
 QHash<QString, bool> listTree(const QString &root)
@@ -238,13 +222,20 @@ bool Verification::makePrefix()
     environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    // Without a display: nothing appears on the user's desktop and no X server is needed. Wine
-    // still gives the installers windows to work with.
+    // Without a display: nothing appears on the user's desktop and no X server is needed.
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    const StepResult boot = runProgram(options.wineProgram, {QStringLiteral("wineboot"), QStringLiteral("--init")},
-                                       options.bootTimeoutMs, environment);
+    // Wine makes the prefix on its first run, here the one that chooses its null display
+    // driver: without a display wine has no driver at all, and the outer installer cannot make
+    // its (hidden) wizard window and ends with exit code 1. The null driver gives every program
+    // working windows that are never shown.
+    const StepResult boot =
+        runProgram(options.wineProgram,
+                   {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\Drivers"),
+                    QStringLiteral("/v"), QStringLiteral("Graphics"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+                    QStringLiteral("/d"), QStringLiteral("null"), QStringLiteral("/f")},
+                   options.bootTimeoutMs, environment);
     if (!stepSucceeded(boot, QStringLiteral("创建 wine 前缀")))
         return false;
     if (!stepSucceeded(waitForWine(options.bootTimeoutMs), QStringLiteral("等待 wine 结束"), false))
@@ -425,8 +416,19 @@ bool Verification::uninstall()
         return false;
     // The uninstaller hands over to a copy of itself and returns at once; the wine server ends
     // when that copy has.
-    const int left = int(qMax<qint64>(60000, options.uninstallTimeoutMs - timer.elapsed()));
+    int left = int(qMax<qint64>(60000, options.uninstallTimeoutMs - timer.elapsed()));
     if (!stepSucceeded(waitForWine(left), QStringLiteral("等待卸载结束"), false))
+        return false;
+    // The uninstaller's copy of itself in the temporary folder can only be deleted once it has
+    // ended, so it is left for the next start of Windows (PendingFileRenameOperations). A
+    // restart of the prefix carries that out, as the user's next restart would.
+    left = int(qMax<qint64>(60000, options.uninstallTimeoutMs - timer.elapsed()));
+    if (!stepSucceeded(runProgram(options.wineProgram, {QStringLiteral("wineboot"), QStringLiteral("--restart")}, left,
+                                  environment),
+                       QStringLiteral("重新启动 wine 前缀")))
+        return false;
+    left = int(qMax<qint64>(60000, options.uninstallTimeoutMs - timer.elapsed()));
+    if (!stepSucceeded(waitForWine(left), QStringLiteral("等待 wine 重新启动"), false))
         return false;
     report.uninstallMs = timer.elapsed();
     return true;
@@ -471,11 +473,13 @@ void Verification::checkRemoved()
     }
 
     // Everything else that is new on drive C: files one by one, folders only when nothing new is
-    // left inside them.
+    // left inside them. Wine itself adds nothing there once the prefix is made: the listings of
+    // this project's installers before installing and after uninstalling (and the restart that
+    // ends the uninstallation) match, so nothing is left out as wine's own.
     const QHash<QString, bool> after = listTree(driveC());
     QStringList fresh;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()) && !isWineNoise(it.key()) && !named.contains(it.key()))
+        if (!before.contains(it.key()) && !named.contains(it.key()))
             fresh << it.key();
     }
     fresh.sort();
