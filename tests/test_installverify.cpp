@@ -568,6 +568,9 @@ void InstallVerifyTest::reportLines()
     VerifyReport broken;
     broken.message = QStringLiteral("安装程序：超时");
     QCOMPARE(verifyReportLines(broken), QStringList{QStringLiteral("无法完成验证：安装程序：超时")});
+    broken.message = QStringLiteral("安装程序：退出码 1\nShellExecuteEx failed: File not found.");
+    QCOMPARE(verifyReportLines(broken), (QStringList{QStringLiteral("无法完成验证：安装程序：退出码 1"),
+                                                     QStringLiteral("  ShellExecuteEx failed: File not found.")}));
 
     VerifyReport passed;
     passed.outcome = VerifyReport::Outcome::Passed;

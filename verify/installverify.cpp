@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -203,8 +202,9 @@ bool Verification::makePrefix()
     workDir = dir.path();
     report.workDir = workDir;
     prefix = workDir + QStringLiteral("/prefix");
-    // A home of its own: wine links the user's Desktop and Documents folders into a new prefix,
-    // and an installer must not reach the real ones.
+    // A home of its own: wine links the user's Desktop and Documents folders (by the XDG
+    // settings, or the home folder itself) into a new prefix, and an installer must not reach the
+    // real ones.
     const QString home = workDir + QStringLiteral("/home");
     if (!QDir().mkpath(prefix) || !QDir().mkpath(home)) {
         report.message = QStringLiteral("无法创建临时 wine 前缀：%1").arg(prefix);
@@ -214,7 +214,7 @@ bool Verification::makePrefix()
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("WINEPREFIX"), prefix);
     environment.insert(QStringLiteral("HOME"), home);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "WINESERVER", "WINELOADER"})
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.remove(QString::fromLatin1(name));
     // 64-bit, as the compiler's prefix: the wine server runs natively where 32-bit code is
     // emulated. No offers to download wine-mono or wine-gecko.
@@ -587,9 +587,14 @@ QStringList verifyReportLines(const VerifyReport &report)
     case VerifyReport::Outcome::Failed:
         lines << QStringLiteral("验证未通过。");
         break;
-    case VerifyReport::Outcome::CouldNotRun:
-        lines << QStringLiteral("无法完成验证：%1").arg(report.message);
+    case VerifyReport::Outcome::CouldNotRun: {
+        // A program's own words follow the reason on lines of their own.
+        const QStringList message = report.message.split(QLatin1Char('\n'));
+        lines << QStringLiteral("无法完成验证：%1").arg(message.first());
+        for (int i = 1; i < message.size(); ++i)
+            lines << QStringLiteral("  ") + message[i];
         break;
+    }
     }
     if (!report.installDir.isEmpty())
         lines << QStringLiteral("安装位置：%1").arg(report.installDir);
