@@ -242,6 +242,9 @@ if(KESTRUM_WIN_QT_PREFIX)
     # Unpacking through PowerShell (a stand-in of ours under wine) and the hand-over to the updater.
     kestrum_add_wine_test(NAME kestrum32_handoff EXE qt-tests/test_handoff_windows.exe)
     set_tests_properties(kestrum32_handoff PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_OFFSCREEN_ENVIRONMENT}")
+    # Verifying an installer is refused, before anything runs.
+    kestrum_add_wine_test(NAME kestrum32_installverify EXE qt-tests/test_installverify_windows.exe)
+    set_tests_properties(kestrum32_installverify PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}")
     kestrum_add_wine_test(NAME kestrum32_endtoend EXE qt-tests/test_endtoend.exe)
     set_tests_properties(kestrum32_endtoend PROPERTIES ENVIRONMENT "${KESTRUM_WINDOWS_QTEST_ENVIRONMENT}" TIMEOUT 1500)
 endif()

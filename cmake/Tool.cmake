@@ -51,6 +51,7 @@ add_subdirectory(pipeline)
 add_subdirectory(app)
 add_subdirectory(ui)
 add_subdirectory(update)
+add_subdirectory(verify)
 add_subdirectory(cli)
 
 # A GUI-subsystem program on Windows; Qt's WinMain adapter turns the wide command line into

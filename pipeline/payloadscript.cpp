@@ -1,19 +1,12 @@
 #include "pipeline/payloadscript.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "pipeline/innoscript.h"
 #include "platform/host.h"
 
 namespace {
-
-// One accepted association, remembered while [Files] is written so [Registry] can refer to the
-// installed icon.
-struct AssocRegistration {
-    QString ext;
-    QString progId;
-    QString iconRef; // "{app}\..."
-};
 
 // A Pascal Script string literal: single quotes, an inner single quote doubled.
 QString pascalLiteral(const QString &text)
@@ -99,7 +92,7 @@ VersionInfoProductName={#MyAppName}
 VersionInfoCompany={#MyAppPublisher}
 )";
 
-// %1 S.
+// %1 S, %2 the exclusions.
 //
 // A folder copied out of an earlier installation often still holds that installation's
 // uninstaller (unins000.exe and .dat beside the program). Packed, it would overwrite the one
@@ -114,7 +107,7 @@ Name: "desktopicon"; Description: "创建桌面快捷方式"; GroupDescription: 
 Name: "autostart"; Description: "开机自动启动"; GroupDescription: "附加选项:"; Flags: unchecked
 
 [Files]
-Source: "%1\*"; DestDir: "{app}"; Excludes: "\unins???.exe,\unins???.dat,\unins???.msg"; Flags: ignoreversion recursesubdirs createallsubdirs
+Source: "%1\*"; DestDir: "{app}"; Excludes: "%2"; Flags: ignoreversion recursesubdirs createallsubdirs
 )";
 
 const char16_t registryTemplate[] = uR"(
@@ -230,8 +223,8 @@ QString payloadScriptText(const PayloadScriptInput &input)
 {
     // Names inside the script are Windows paths: the main executable is relative to {app}.
     const QString exePath = compilerPath(input.mainExe);
-    const QString version = input.version.isEmpty() ? QStringLiteral("1.0.0") : input.version;
-    const QString publisher = input.publisher.isEmpty() ? QStringLiteral("Unknown") : input.publisher;
+    const QString version = payloadVersion(input.version);
+    const QString publisher = payloadPublisher(input.publisher);
     const QString baseName =
         input.outputBaseName.isEmpty() ? input.appName + QStringLiteral("_Payload") : input.outputBaseName;
     const QString defaultDir =
@@ -245,39 +238,26 @@ QString payloadScriptText(const PayloadScriptInput &input)
     const QString iconLine = setupIconLine(input.setupIcon);
     if (!iconLine.isEmpty())
         script += iconLine + QLatin1Char('\n');
-    script += fromTemplate(filesTemplate).arg(escapeInno(compilerPath(input.sourceDir)));
+    QStringList excludes;
+    for (const QString &pattern : payloadExcludedTopLevelPatterns())
+        excludes << QLatin1Char('\\') + pattern;
+    script += fromTemplate(filesTemplate)
+                  .arg(escapeInno(compilerPath(input.sourceDir)), excludes.join(QLatin1Char(',')));
 
-    const QString absFolder =
-        input.sourceDir.trimmed().isEmpty() ? QString() : QFileInfo(input.sourceDir).absoluteFilePath();
-    QList<AssocRegistration> registrations;
-    int accepted = 0;
-    for (const FileAssocEntry &entry : input.assocs) {
-        const QString ext = normalizeAssocExt(entry.ext);
-        const QString icon = entry.icon.trimmed();
-        if (ext.isEmpty() || icon.isEmpty() || !QFileInfo(icon).isFile())
-            continue;
-        ++accepted;
-
-        const QString absIcon = QFileInfo(icon).absoluteFilePath();
-        const QString below = pathBelow(absFolder, absIcon);
-        QString iconRef;
-        if (!below.isEmpty()) {
-            // Installed with the application folder already.
-            iconRef = QStringLiteral("{app}\\") + below;
-        } else {
-            const QString destName = QStringLiteral("assoc_%1.ico").arg(accepted);
-            iconRef = QStringLiteral("{app}\\") + destName;
+    const QList<PayloadAssoc> registrations =
+        payloadAssociations(input.appName, appId, input.sourceDir, input.assocs);
+    for (const PayloadAssoc &reg : registrations) {
+        if (reg.packedSeparately)
             script += QStringLiteral("Source: \"%1\"; DestDir: \"{app}\"; DestName: \"%2\"; Flags: ignoreversion\n")
-                          .arg(escapeInno(compilerPath(absIcon)), destName);
-        }
-        registrations << AssocRegistration{ext, progIdFor(input.appName, ext, appId), iconRef};
+                          .arg(escapeInno(compilerPath(reg.iconSource)), reg.iconTarget);
     }
 
     script += fromTemplate(registryTemplate);
-    for (const AssocRegistration &reg : registrations) {
+    for (const PayloadAssoc &reg : registrations) {
+        const QString iconRef = QStringLiteral("{app}\\") + reg.iconTarget;
         const QString description = input.appName + QLatin1Char(' ') + reg.ext + QStringLiteral(" 文件");
         script += fromTemplate(assocRegistryTemplate)
-                      .arg(reg.ext, reg.progId, escapeInno(description), escapeInno(reg.iconRef));
+                      .arg(reg.ext, reg.progId, escapeInno(description), escapeInno(iconRef));
         script += QStringLiteral("Root: HKCR; Subkey: \"") + reg.progId + fromTemplate(openCommandLine);
     }
 
@@ -288,7 +268,7 @@ QString payloadScriptText(const PayloadScriptInput &input)
     script += fromTemplate(codeTemplate).arg(pascalLiteral(exePath), confirmText);
     if (!registrations.isEmpty()) {
         script += fromTemplate(assocUninstallHead);
-        for (const AssocRegistration &reg : registrations)
+        for (const PayloadAssoc &reg : registrations)
             script += fromTemplate(assocUninstallCall).arg(pascalLiteral(reg.ext), pascalLiteral(reg.progId));
         script += fromTemplate(assocUninstallTail);
     }
@@ -310,4 +290,71 @@ bool buildPayloadScript(const PayloadScriptInput &input, QString &script, QStrin
     }
     script = payloadScriptText(input);
     return true;
+}
+
+QStringList payloadExcludedTopLevelPatterns()
+{
+    return {QStringLiteral("unins???.exe"), QStringLiteral("unins???.dat"), QStringLiteral("unins???.msg")};
+}
+
+bool payloadLeavesOut(const QString &relativePath)
+{
+    QString path = relativePath;
+    while (!path.isEmpty() && isSeparator(path.front()))
+        path.remove(0, 1);
+    for (const QChar c : path) {
+        if (isSeparator(c))
+            return false; // below the top: an ordinary file
+    }
+    for (const QString &pattern : payloadExcludedTopLevelPatterns()) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(path).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QList<PayloadAssoc> payloadAssociations(const QString &appName, const QString &appId, const QString &sourceDir,
+                                        const FileAssocList &assocs)
+{
+    const QString id = appId.isEmpty() ? appIdFor(appName) : appId;
+    const QString absFolder = sourceDir.trimmed().isEmpty() ? QString() : QFileInfo(sourceDir).absoluteFilePath();
+    QList<PayloadAssoc> accepted;
+    for (const FileAssocEntry &entry : assocs) {
+        const QString ext = normalizeAssocExt(entry.ext);
+        const QString icon = entry.icon.trimmed();
+        if (ext.isEmpty() || icon.isEmpty() || !QFileInfo(icon).isFile())
+            continue;
+
+        PayloadAssoc assoc;
+        assoc.ext = ext;
+        assoc.progId = progIdFor(appName, ext, id);
+        assoc.iconSource = QFileInfo(icon).absoluteFilePath();
+        const QString below = pathBelow(absFolder, assoc.iconSource);
+        if (!below.isEmpty()) {
+            // Installed with the application folder already.
+            assoc.iconTarget = below;
+        } else {
+            assoc.iconTarget = QStringLiteral("assoc_%1.ico").arg(accepted.size() + 1);
+            assoc.packedSeparately = true;
+        }
+        accepted << assoc;
+    }
+    return accepted;
+}
+
+QString payloadUninstallKeyName(const QString &appId)
+{
+    return QLatin1Char('{') + appId + QStringLiteral("}}_is1");
+}
+
+QString payloadVersion(const QString &version)
+{
+    return version.isEmpty() ? QStringLiteral("1.0.0") : version;
+}
+
+QString payloadPublisher(const QString &publisher)
+{
+    return publisher.isEmpty() ? QStringLiteral("Unknown") : publisher;
 }
