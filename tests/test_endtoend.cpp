@@ -695,7 +695,11 @@ void EndToEndTest::commandLineBuildsTheSameInstallerAndVerifiesIt()
     const QString installer = commandLine.outputDir + QStringLiteral("/演示工具_Setup.exe");
     QCOMPARE(out.last(), QDir::toNativeSeparators(installer));
     QVERIFY(QFileInfo(installer).size() > 500 * 1024);
-    QVERIFY2(out.contains(QStringLiteral("验证通过。")), qPrintable(out.join(QLatin1Char('\n'))));
+    // The report names what it checked: the fixture's files, both shortcuts, both associations.
+    const QStringList verdict = out.filter(QRegularExpression(QStringLiteral("^验证通过：")));
+    QVERIFY2(verdict.size() == 1, qPrintable(out.join(QLatin1Char('\n'))));
+    QVERIFY2(verdict.first().contains(QStringLiteral("2 个快捷方式")) && verdict.first().contains(QStringLiteral("2 个文件关联")),
+             qPrintable(verdict.first()));
 }
 
 QTEST_MAIN(EndToEndTest)
