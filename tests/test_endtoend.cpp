@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QComboBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -175,6 +176,9 @@ void EndToEndTest::initTestCase()
     const QString tmp = work.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(tmp));
     useTemporaryRoot(tmp);
+    // The window brings back the form it closed with last time (a run before this one), which
+    // would mix another fixture's paths into this one's form.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/last-scheme.json"));
     makeFixture();
 }
 
@@ -280,6 +284,7 @@ void EndToEndTest::buildThroughTheWindow()
 {
     DialogRecorder dialogs;
     ksTool window;
+    QCoreApplication::processEvents(); // the start-up restore, before the form is filled
     QVERIFY2(dialogs.requests.isEmpty(), "the bundled compiler is found");
     auto edit = [&](const char *name) { return window.findChild<QLineEdit *>(QLatin1String(name)); };
 
