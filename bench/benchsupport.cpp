@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 
 #include "pipeline/discovery.h"
+#include "platform/host.h"
 
 double median(std::vector<double> values)
 {
@@ -97,4 +99,22 @@ bool generateAppTree(const QString &dir, int files, int megabytes)
     }
     QFile exe(dir + QStringLiteral("/app.exe"));
     return exe.open(QIODevice::WriteOnly) && exe.write("MZ") == 2;
+}
+
+bool prepareCompilerOnce(const QString &iscc, QString *error)
+{
+    if (!compilerNeedsPreparation(iscc))
+        return true;
+    QProcess preparation;
+    startCompilerPreparation(preparation);
+    preparation.waitForFinished(-1);
+    return completeCompilerPreparation(preparation.exitCode(), preparation.exitStatus(), *error);
+}
+
+void useOwnTemporaryDir(const QString &work)
+{
+    const QString temp = work + QStringLiteral("/tmp");
+    QDir().mkpath(temp);
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("TMPDIR", QFile::encodeName(temp));
 }

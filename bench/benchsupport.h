@@ -34,3 +34,12 @@ bool writeMessagesFile(const QString &dir);
 // program folder (half random bytes, half repeated text) below modules/, about megabytes in all,
 // and app.exe at the top. False when something cannot be written.
 bool generateAppTree(const QString &dir, int files, int megabytes);
+
+// Makes the compiler's one-time environment (its own wine prefix, off Windows) when it is not
+// made yet: not part of a build as people repeat it, so benchmarks do it before their clocks
+// start. False with the reason when that fails.
+bool prepareCompilerOnce(const QString &iscc, QString *error);
+
+// Points TMPDIR at a directory of the benchmark's own below work (mode 0700), so its build
+// workspace is not the one another build by the same user (the tool, a test) is using.
+void useOwnTemporaryDir(const QString &work);

@@ -137,15 +137,10 @@ BuildFigures benchBuild(const QString &tree, const QString &work)
     }
     // The compiler's one-time preparation (its own wine prefix, off Windows) is not part of a build
     // as people repeat it, so it is done before the clock starts.
-    if (compilerNeedsPreparation(figures.iscc)) {
-        QProcess preparation;
-        startCompilerPreparation(preparation);
-        preparation.waitForFinished(-1);
-        QString error;
-        if (!completeCompilerPreparation(preparation.exitCode(), preparation.exitStatus(), error)) {
-            std::printf("%s\n", qPrintable(error));
-            return figures;
-        }
+    QString error;
+    if (!prepareCompilerOnce(figures.iscc, &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return figures;
     }
     edit("editSourceDir")->setText(tree);
     window.findChild<QComboBox *>(QStringLiteral("comboMainExe"))->addItem(QStringLiteral("app.exe"));
@@ -526,10 +521,7 @@ int main(int argc, char **argv)
 
     // A temporary directory of the bench's own, so its workspace is not the one another build by
     // the same user (the tool, a test) is using at the same time.
-    const QString temp = options.work + QStringLiteral("/tmp");
-    QDir().mkpath(temp);
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("TMPDIR", QFile::encodeName(temp));
+    useOwnTemporaryDir(options.work);
 
     const QString tree = options.work + QStringLiteral("/app");
     QElapsedTimer generation;

@@ -22,7 +22,6 @@
 
 #include "benchsupport.h"
 #include "pipeline/discovery.h"
-#include "platform/host.h"
 #include "resources/resources.h"
 #include "ui/dialogs.h"
 #include "ui/kstool.h"
@@ -111,12 +110,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // A temporary directory of the bench's own (the build workspace lives there); the program
-    // started for the command line inherits it.
-    const QString temp = options.work + QStringLiteral("/tmp");
-    QDir().mkpath(temp);
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("TMPDIR", QFile::encodeName(temp));
+    // The program started for the command line inherits the bench's own temporary directory.
+    useOwnTemporaryDir(options.work);
 
     const QString tree = options.work + QStringLiteral("/app");
     if (!generateAppTree(tree, options.files, options.megabytes)) {
@@ -130,16 +125,10 @@ int main(int argc, char **argv)
         std::printf("no bundled compiler beside this program\n");
         return 1;
     }
-    // The compiler's one-time preparation is not part of a build as people repeat it.
-    if (compilerNeedsPreparation(iscc)) {
-        QProcess preparation;
-        startCompilerPreparation(preparation);
-        preparation.waitForFinished(-1);
-        QString error;
-        if (!completeCompilerPreparation(preparation.exitCode(), preparation.exitStatus(), error)) {
-            std::printf("%s\n", qPrintable(error));
-            return 1;
-        }
+    QString error;
+    if (!prepareCompilerOnce(iscc, &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 1;
     }
 
     PackagingScheme scheme;

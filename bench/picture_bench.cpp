@@ -319,11 +319,9 @@ int main(int argc, char **argv)
         } else {
             const QString dir = work + QStringLiteral("/installers");
             QDir().mkpath(dir);
-            if (compilerNeedsPreparation(iscc)) {
-                QProcess preparation;
-                startCompilerPreparation(preparation);
-                preparation.waitForFinished(-1);
-            }
+            QString error;
+            if (!prepareCompilerOnce(iscc, &error))
+                std::printf("%s\n", qPrintable(error));
             double fittedCompile = 0, copiedCompile = 0;
             qint64 fittedInstaller = -1, copiedInstaller = -1;
             if (!writeMessagesFile(dir))
