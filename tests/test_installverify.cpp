@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "verify/installexpectation.h"
 #include "verify/installverify.h"
+#include "verify/prefixtree.h"
 #include "verify/wineregistry.h"
 
 namespace {

@@ -1,9 +1,6 @@
 #include "verify/installverify.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +11,9 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "verify/prefixtree.h"
 #include "verify/wineregistry.h"
+#include "verify/winerun.h"
 
 namespace {
 
@@ -31,31 +30,6 @@ QString windowsNameOf(const QString &driveCRelative)
 {
     return QStringLiteral("C:\\") + toWindowsSeparators(driveCRelative);
 }
-
-// Every path below root (files, folders, links; hidden ones included; links not followed),
-// relative, "/" separators, mapped to whether it is a folder.
-QHash<QString, bool> listTree(const QString &root)
-{
-    QHash<QString, bool> entries;
-    const QDir base(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries.insert(base.relativeFilePath(it.filePath()), info.isDir() && !info.isSymLink());
-    }
-    return entries;
-}
-
-enum class RunEnd { Finished, NotStarted, TimedOut, Stopped };
-
-struct StepResult {
-    RunEnd end = RunEnd::NotStarted;
-    int exitCode = -1;
-    bool crashed = false;
-    QString output; // the end of what the program wrote
-};
 
 class Verification {
 public:
@@ -75,7 +49,10 @@ private:
     }
     bool stopRequested() const { return options.stopRequested && options.stopRequested(); }
     StepResult runProgram(const QString &program, const QStringList &arguments, int timeoutMs,
-                          const QProcessEnvironment &environment) const;
+                          const QProcessEnvironment &environment) const
+    {
+        return runWatched(program, arguments, timeoutMs, environment, [this] { return stopRequested(); });
+    }
     // Waits for the prefix's wine server to end (every program in the prefix has ended).
     StepResult waitForWine(int timeoutMs) const;
     // Sets the report's message for a step that did not end well; false then.
@@ -107,49 +84,6 @@ private:
     QString installDir;     // on this host
     QString uninstaller;    // on this host
 };
-
-StepResult Verification::runProgram(const QString &program, const QStringList &arguments, int timeoutMs,
-                                    const QProcessEnvironment &env) const
-{
-    StepResult result;
-    std::unique_ptr<QProcess> process(createHostProcess(nullptr));
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setProcessEnvironment(env);
-    process->start(program, arguments, QIODevice::ReadOnly);
-    if (!process->waitForStarted(60000)) {
-        result.output = process->errorString();
-        stopHostProcess(*process);
-        return result;
-    }
-    QDeadlineTimer deadline(timeoutMs);
-    QByteArray output;
-    for (;;) {
-        if (process->waitForFinished(100) || process->state() == QProcess::NotRunning)
-            break;
-        output += process->readAll();
-        if (output.size() > 8192)
-            output = output.right(4096);
-        if (stopRequested()) {
-            stopHostProcess(*process);
-            result.end = RunEnd::Stopped;
-            return result;
-        }
-        if (deadline.hasExpired()) {
-            stopHostProcess(*process);
-            result.end = RunEnd::TimedOut;
-            result.output = QString::fromLocal8Bit(output);
-            return result;
-        }
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    }
-    output += process->readAll();
-    result.end = RunEnd::Finished;
-    result.exitCode = process->exitCode();
-    result.crashed = process->exitStatus() != QProcess::NormalExit;
-    result.output = QString::fromLocal8Bit(output.right(4096)).trimmed();
-    return result;
-}
 
 StepResult Verification::waitForWine(int timeoutMs) const
 {
@@ -572,79 +506,4 @@ VerifyReport verifyInstaller(const QString &installerPath, const InstallExpectat
     }
     report.totalMs = total.elapsed();
     return report;
-}
-
-QStringList verifyReportLines(const VerifyReport &report)
-{
-    QStringList lines;
-    switch (report.outcome) {
-    case VerifyReport::Outcome::Passed:
-        lines << QStringLiteral("验证通过：安装后 %1 个文件、%2 个快捷方式、卸载信息和 %3 个文件关联都在，卸载后都已清除。")
-                     .arg(report.checkedFiles)
-                     .arg(report.checkedShortcuts)
-                     .arg(report.checkedAssocs);
-        break;
-    case VerifyReport::Outcome::Failed:
-        lines << QStringLiteral("验证未通过。");
-        break;
-    case VerifyReport::Outcome::CouldNotRun: {
-        // A program's own words follow the reason on lines of their own.
-        const QStringList message = report.message.split(QLatin1Char('\n'));
-        lines << QStringLiteral("无法完成验证：%1").arg(message.first());
-        for (int i = 1; i < message.size(); ++i)
-            lines << QStringLiteral("  ") + message[i];
-        break;
-    }
-    }
-    if (!report.installDir.isEmpty())
-        lines << QStringLiteral("安装位置：%1").arg(report.installDir);
-    const int shown = 20;
-    auto addItems = [&](const QString &title, const QStringList &items) {
-        if (items.isEmpty())
-            return;
-        lines << title;
-        for (int i = 0; i < items.size() && i < shown; ++i)
-            lines << QStringLiteral("  - ") + items[i];
-        if (items.size() > shown)
-            lines << QStringLiteral("  ……另有 %1 项").arg(items.size() - shown);
-    };
-    addItems(QStringLiteral("安装后缺少："), report.missingAfterInstall);
-    addItems(QStringLiteral("卸载后残留："), report.leftAfterUninstall);
-    if (report.outcome != VerifyReport::Outcome::CouldNotRun && !report.message.isEmpty())
-        lines << report.message;
-    auto seconds = [](qint64 ms) { return ms < 0 ? QStringLiteral("—") : QString::number(ms / 1000.0, 'f', 1); };
-    if (report.prefixMs >= 0)
-        lines << QStringLiteral("用时（秒）：准备前缀 %1，安装 %2，卸载 %3，共 %4")
-                     .arg(seconds(report.prefixMs), seconds(report.installMs), seconds(report.uninstallMs),
-                          seconds(report.totalMs));
-    return lines;
-}
-
-bool removeTreeWithoutFollowingLinks(const QString &directory)
-{
-    const QFileInfo top(directory);
-    if (top.isSymLink())
-        return QFile::remove(directory);
-    if (!top.exists())
-        return true;
-    if (!top.isDir())
-        return QFile::remove(directory);
-    QDir dir(directory);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || !entry.isDir()) {
-            if (!QFile::remove(entry.filePath())) {
-                // A read-only file (Windows) or folder.
-                QFile::setPermissions(entry.filePath(), entry.permissions() | QFileDevice::WriteUser);
-                QFile::remove(entry.filePath());
-            }
-        } else {
-            QFile::setPermissions(entry.filePath(), entry.permissions() | QFileDevice::WriteUser |
-                                                        QFileDevice::ReadUser | QFileDevice::ExeUser);
-            removeTreeWithoutFollowingLinks(entry.filePath());
-        }
-    }
-    QDir().rmdir(directory);
-    return !QFileInfo(directory).exists() && !QFileInfo(directory).isSymLink();
 }

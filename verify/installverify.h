@@ -63,10 +63,5 @@ QString verificationRefusal();
 VerifyReport verifyInstaller(const QString &installerPath, const InstallExpectation &expectation,
                              const VerifyOptions &options = VerifyOptions());
 
-// The report as short lines of text, for the command line.
+// The report as short lines of text, for the command line (verifyreport.cpp).
 QStringList verifyReportLines(const VerifyReport &report);
-
-// Removes a directory with everything below it without following any link inside it: a wine
-// prefix links drive Z: to the file system's root and the user's folders to the home directory;
-// only the links go. True when nothing of it is left.
-bool removeTreeWithoutFollowingLinks(const QString &directory);
