@@ -8,9 +8,15 @@
 
 namespace {
 
+bool isControl(QChar c)
+{
+    const ushort code = c.unicode();
+    return (code < 0x20 && code != '\t' && code != '\n') || (code >= 0x7F && code <= 0x9F);
+}
+
 void writeLine(FILE *stream, const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = printableLine(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -32,6 +38,19 @@ void joinParentConsole()
 #endif
 
 } // namespace
+
+QString printableLine(const QString &line)
+{
+    QString printable;
+    printable.reserve(line.size());
+    for (const QChar c : line) {
+        if (isControl(c))
+            printable += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            printable += c;
+    }
+    return printable;
+}
 
 ConsoleOutput standardConsole()
 {

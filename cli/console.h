@@ -7,3 +7,9 @@
 // of its own; there the console of the shell that started it is used when output is not
 // redirected.
 ConsoleOutput standardConsole();
+
+// A line as it may reach a terminal: control characters (C0 but tab and the line breaks a message
+// holds, DEL, C1) become visible escapes such as \x1B, so a file name or a scheme's text cannot
+// move the cursor, retitle the window or hide what came before. standardConsole() writes every
+// line through it.
+QString printableLine(const QString &line);

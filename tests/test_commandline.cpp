@@ -14,6 +14,7 @@
 
 #include "cli/commandline.h"
 #include "cli/commandlinebuild.h"
+#include "cli/console.h"
 #include "pipeline/buildrun.h"
 #include "pipeline/discovery.h"
 #include "resources/resources.h"
@@ -68,6 +69,9 @@ private slots:
     void badInputEndsWithItsStatus();
     void buildsWithoutADisplay();
     void helpNeedsNoScheme();
+    void printableLines_data();
+    void printableLines();
+    void controlCharactersNeverReachTheTerminal();
 
     void interruptStopsTheBuild();
     void ownedExtensionBuildsOnWithAWarning();
@@ -325,6 +329,53 @@ void CommandLineTest::helpNeedsNoScheme()
     QCOMPARE(run.err, QStringList());
     QVERIFY(run.out.first().startsWith(QStringLiteral("用法：Kestrum-")));
     QVERIFY(run.out.join(QLatin1Char('\n')).contains(QStringLiteral("退出码：0 成功；2 命令行有误；3 方案无法读取或表单检查未通过；4 编译失败；")));
+}
+
+void CommandLineTest::printableLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("printable");
+    QTest::newRow("plain text") << QStringLiteral("编译 C:\\星河\\a b.txt") << QStringLiteral("编译 C:\\星河\\a b.txt");
+    const QChar esc(0x1b), bel(0x07);
+    QTest::newRow("a title escape") << QStringLiteral("a") + esc + QStringLiteral("]0;pwned") + bel + QStringLiteral("b")
+                                    << QStringLiteral("a\\x1B]0;pwned\\x07b");
+    QTest::newRow("a carriage return mid-line") << QStringLiteral("ok\rfake") << QStringLiteral("ok\\x0Dfake");
+    QTest::newRow("tab and line break kept") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+    QTest::newRow("NUL, DEL and C1's CSI") << QStringLiteral("x") + QChar(0) + QChar(0x7f) + QChar(0x9b) + QStringLiteral("2J")
+                                          << QStringLiteral("x\\x00\\x7F\\x9B2J");
+    QTest::newRow("no-break space is text") << QStringLiteral("a") + QChar(0xa0) + QStringLiteral("b")
+                                           << QStringLiteral("a") + QChar(0xa0) + QStringLiteral("b");
+}
+
+void CommandLineTest::printableLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, printable);
+    QCOMPARE(printableLine(line), printable);
+}
+
+// Escapes in a packed file's name (through the compiler's log) and in a path the job was given
+// arrive as visible text, on both streams.
+void CommandLineTest::controlCharactersNeverReachTheTerminal()
+{
+    const auto hasControls = [](const QStringList &lines) {
+        for (const QString &line : lines)
+            for (const QChar c : line)
+                if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                    return true;
+        return false;
+    };
+    qputenv("FAKE_ISCC_STAGE1", "controls");
+    const ProgramRun built = runProgram({QStringLiteral("--build"), writeScheme(QStringLiteral("good.json"), goodScheme())});
+    QVERIFY2(built.status == 0, qPrintable(built.err.join(QLatin1Char('\n'))));
+    QVERIFY(!hasControls(built.out));
+    QVERIFY2(built.out.contains(QStringLiteral("Compressing: a\\x1B]0;pwned\\x07b\\x0Dc.txt")), qPrintable(built.out.join(QLatin1Char('\n'))));
+
+    const QString strange = root.filePath(QChar(0x1b) + QStringLiteral("[2J清屏.json"));
+    const ProgramRun missing = runProgram({QStringLiteral("--build"), strange});
+    QCOMPARE(missing.status, 3);
+    QVERIFY(!hasControls(missing.err));
+    QCOMPARE(missing.err.first(), QStringLiteral("打开失败：无法读取：%1").arg(root.filePath(QStringLiteral("\\x1B[2J清屏.json"))));
 }
 
 // Ctrl-C during a compile: the compiler stops with its children, the workspace is let go, and

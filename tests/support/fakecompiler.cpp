@@ -33,6 +33,7 @@ case "$mode" in
     crlf) printf 'Compiling script\r\nError on line 3: bad value\r\nCompile aborted.\r\n'; exit 2 ;;
     lowercase) echo "Compiling script"; echo "fatal error: disk full"; echo "Compile aborted."; exit 1 ;;
     chinese) echo "编译错误：第 3 行"; echo "已中止"; exit 1 ;;
+    controls) printf 'Compressing: a\033]0;pwned\007b\rc.txt\n'; echo "Successful compile (0.1 sec)"; printf 'MZ-%s' "$base" > "$base.exe" ;;
     silentfail) echo "Compiling script"; exit 1 ;;
     crash) echo "Compiling script"; kill -KILL $$ ;;
     hang) echo "Compiling script"; echo $$ > "$FAKE_ISCC_PIDS"; sleep 60 & echo $! >> "$FAKE_ISCC_PIDS"; wait ;;
