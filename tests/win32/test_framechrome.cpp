@@ -202,8 +202,7 @@ void clientSizeCalculation()
     }
 
     ShowWindow(window, SW_RESTORE);
-    pump();
-    CHECK(!IsZoomed(window));
+    CHECK(wintest::waitUntil([&] { return !IsZoomed(window) && sameRect(windowRect(window), restored); }, 5000));
     const RECT back = windowRect(window);
     checkRect(CHECK(sameRect(back, restored)), "restored window", back, restored);
     client = clientRectOnScreen(window);
@@ -290,7 +289,7 @@ void hitTestTable()
 
     // Left of and above the primary monitor: the packed coordinates are negative 16-bit values.
     SetWindowPos(window, nullptr, -300, -50, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    pump();
+    wintest::waitUntil([window] { return windowRect(window).left == -300 && windowRect(window).top == -50; }, 5000);
     const RECT offScreen = windowRect(window);
     if (CHECK(offScreen.left == -300 && offScreen.top == -50))
         checkProbes(window, offScreen, kNormalProbes, ARRAYSIZE(kNormalProbes), "at -300,-50");
@@ -300,8 +299,9 @@ void hitTestTable()
           chrome::HitTopLeft);
 
     ShowWindow(window, SW_MAXIMIZE);
-    pump();
-    if (CHECK(IsZoomed(window))) {
+    // The window manager answers the maximise when it gets to it (a loaded machine: later).
+    if (CHECK(wintest::waitUntil([window] { return IsZoomed(window) != FALSE; }, 5000))) {
+        pump();
         // Measured from the client area: the window rectangle of a maximised window may reach past
         // the monitor.
         const RECT client = clientRectOnScreen(window);
